@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace text {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Uppercase hexadecimal digit of a nibble (0..15).
+char HexDigit(unsigned nibble);
+
+// Splits at ",", blanks, CR, LF (a NUL ends the text) and converts each token
+// as "$" + token, keeping its low byte. The first failing token throws
+// ConversionError naming "$" + token; an all-separator text gives no bytes.
+Bytes HexTextToBytes(std::string_view text);
+
+// " XX" for each byte: a leading blank, none at the end, empty for no bytes.
+std::string BytesToHexText(const Bytes& bytes);
+
+} // namespace text
