@@ -22,15 +22,15 @@ public:
         std::uint8_t request = 0;
         std::uint16_t value = 0;
         std::uint16_t index = 0;
-        std::uint32_t size = 0;        // write size, or read capacity passed in
-        bool dataIsNull = false;       // the data pointer was null
+        std::uint32_t size = 0;         // write size, or read capacity passed in
+        bool dataIsNull = false;        // the data pointer was null
         std::vector<std::uint8_t> data; // write payload as passed
-        std::uint32_t range = 0;       // DACSetBoardRange only
+        std::uint32_t range = 0;        // DACSetBoardRange only
     };
 
     std::vector<Call> calls;
-    device::Status nextStatus = 0;              // returned by every call
-    std::vector<std::uint8_t> readReply;        // bytes a read delivers (cut to capacity)
+    device::Status nextStatus = 0;       // returned by every call
+    std::vector<std::uint8_t> readReply; // bytes a read delivers (cut to capacity)
 
     device::Status GenericVendorWrite(std::uint32_t dev, std::uint8_t request, std::uint16_t value,
                                       std::uint16_t index, std::uint32_t size,
@@ -49,7 +49,8 @@ public:
         calls.push_back(c);
         if (nextStatus != 0)
             return nextStatus;
-        std::uint32_t n = std::min<std::uint32_t>(*size, static_cast<std::uint32_t>(readReply.size()));
+        std::uint32_t n =
+            std::min<std::uint32_t>(*size, static_cast<std::uint32_t>(readReply.size()));
         for (std::uint32_t i = 0; i < n; ++i)
             data[i] = readReply[i];
         *size = n;
