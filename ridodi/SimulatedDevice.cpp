@@ -1,0 +1,159 @@
+#include "ridodi/SimulatedDevice.h"
+
+#include <algorithm>
+
+namespace ridodi {
+
+namespace {
+
+constexpr std::uint16_t ValueLoad = 0x0000;
+constexpr std::uint16_t ValueRun = 0x0001;
+constexpr std::uint16_t ValueStop = 0x0002;
+constexpr std::uint16_t ValueSetTick = 0x8000;
+constexpr std::uint16_t ValueStatus = 0x0000;
+constexpr std::uint16_t IndexAllDacs = 0x00FF;
+
+// One tick lasts divisor periods of the 4 MHz tick clock, 250 ns each.
+constexpr std::chrono::nanoseconds TickClockPeriod{1'000'000'000 / SimulatedDevice::TickClockHz};
+
+std::uint16_t le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+bool isDac(std::uint16_t index) {
+    return index < SimulatedDevice::DacCount;
+}
+
+} // namespace
+
+SimulatedDevice::SimulatedDevice(Clock clock) : clock_(std::move(clock)), lastTime_(clock_()) {}
+
+SimulatedDevice::Clock SimulatedDevice::steadyClock() {
+    return [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+    };
+}
+
+// Time becomes ticks at the divisor in force while it passed, so a new
+// divisor changes the speed from now on, not in hindsight.
+void SimulatedDevice::advanceTicks() {
+    const auto now = clock_();
+    if (now > lastTime_)
+        pendingTime_ += now - lastTime_;
+    lastTime_ = now;
+    const auto tick = TickClockPeriod * divisor_;
+    ticks_ += static_cast<std::uint64_t>(pendingTime_ / tick);
+    pendingTime_ %= tick;
+}
+
+void SimulatedDevice::start(int dac) {
+    // Starting a running DAC restarts its ramp: a start always begins at the bias.
+    dacs_[dac].running = true;
+    dacs_[dac].startTick = ticks_;
+}
+
+Status SimulatedDevice::write(std::uint8_t request, std::uint16_t value, std::uint16_t index,
+                              std::span<const std::uint8_t> data) {
+    if (request != Request)
+        return status::GenFailure;
+    advanceTicks();
+    const bool record = data.size() == RecordSize;
+    const bool empty = data.empty();
+    switch (value) {
+    case ValueLoad:
+        if (!isDac(index) || !record)
+            return status::GenFailure;
+        std::copy(data.begin(), data.end(), dacs_[index].record.begin());
+        return status::Success;
+    case ValueRun:
+        if (record && isDac(index)) {
+            std::copy(data.begin(), data.end(), dacs_[index].record.begin());
+            start(index);
+        } else if (empty && isDac(index)) {
+            start(index);
+        } else if (empty && index == IndexAllDacs) {
+            for (int dac = 0; dac < DacCount; ++dac)
+                start(dac);
+        } else {
+            return status::GenFailure;
+        }
+        return status::Success;
+    case ValueStop:
+        if (!empty)
+            return status::GenFailure;
+        if (isDac(index))
+            dacs_[index].running = false;
+        else if (index == IndexAllDacs)
+            for (auto& dac : dacs_)
+                dac.running = false;
+        else
+            return status::GenFailure;
+        return status::Success;
+    case ValueSetTick:
+        if (!empty || index == 0)
+            return status::GenFailure;
+        divisor_ = index;
+        return status::Success;
+    default:
+        return status::GenFailure;
+    }
+}
+
+Status SimulatedDevice::read(std::uint8_t request, std::uint16_t value, std::uint16_t index,
+                             std::span<std::uint8_t> buffer, std::uint32_t& received) {
+    received = 0;
+    if (request != Request || value != ValueStatus || !isDac(index))
+        return status::GenFailure;
+    advanceTicks();
+    const Dac& dac = dacs_[index];
+    const std::uint16_t output = outputOf(dac);
+    std::array<std::uint8_t, StatusSize> block{};
+    block[0] = static_cast<std::uint8_t>(index);
+    block[1] = dac.running ? 1 : 0;
+    std::copy(dac.record.begin(), dac.record.end(), block.begin() + 2);
+    block[11] = static_cast<std::uint8_t>(divisor_);
+    block[12] = static_cast<std::uint8_t>(divisor_ >> 8);
+    block[13] = boardRange_;
+    block[14] = static_cast<std::uint8_t>(output);
+    block[15] = static_cast<std::uint8_t>(output >> 8);
+    const std::size_t count = std::min(buffer.size(), block.size());
+    std::copy_n(block.begin(), count, buffer.begin());
+    received = static_cast<std::uint32_t>(count);
+    return status::Success;
+}
+
+Status SimulatedDevice::setBoardRange(std::uint32_t range) {
+    // The status block has one byte for it; the low byte is what a board register would keep.
+    boardRange_ = static_cast<std::uint8_t>(range);
+    return status::Success;
+}
+
+// The output runs straight between the corners (0, bias), (up, bias +
+// amplitude), (up + hold, bias + amplitude) and (up + hold + down, bias) in
+// ticks since the start, and the cycle repeats for as long as the DAC runs:
+// a repeating wave keeps a bench scope busy. A ramp of no length stays at its
+// bias. The level saturates at 16 bits like a DAC register.
+std::uint16_t SimulatedDevice::outputOf(const Dac& dac) const {
+    if (!dac.running)
+        return 0;
+    const std::uint32_t bias = le16(&dac.record[0]);
+    const std::uint32_t amplitude = le16(&dac.record[2]);
+    const std::uint32_t up = le16(&dac.record[4]);
+    const std::uint32_t hold = le16(&dac.record[6]);
+    const std::uint32_t down = dac.record[8];
+    const std::uint64_t cycle = std::uint64_t{up} + hold + down;
+    if (cycle == 0)
+        return static_cast<std::uint16_t>(bias);
+    const auto phase = static_cast<std::uint32_t>((ticks_ - dac.startTick) % cycle);
+    std::uint32_t level;
+    if (phase < up)
+        level = bias + amplitude * phase / up;
+    else if (phase < up + hold)
+        level = bias + amplitude;
+    else
+        level = bias + amplitude * (down - (phase - up - hold)) / down;
+    return static_cast<std::uint16_t>(std::min<std::uint32_t>(level, 0xFFFF));
+}
+
+} // namespace ridodi

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ridodi/Backend.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+namespace ridodi {
+
+// A ramp generator that lives in memory: three DACs driven by request 0xC6,
+// deterministic for a given clock. Not thread-safe; the caller serialises.
+class SimulatedDevice final : public Backend {
+public:
+    // Monotonic time since any fixed origin; tests pass a clock they step.
+    using Clock = std::function<std::chrono::nanoseconds()>;
+
+    static constexpr std::uint8_t Request = 0xC6;
+    static constexpr int DacCount = 3;
+    static constexpr std::size_t RecordSize = 9;
+    static constexpr std::size_t StatusSize = 16;
+    static constexpr std::uint32_t TickClockHz = 4'000'000;
+    // The program's default tick rate, 2500 Hz, so a fresh device ramps at
+    // the speed the window's fields suggest before anyone sets the tick.
+    static constexpr std::uint16_t InitialDivisor = 1600;
+
+    explicit SimulatedDevice(Clock clock = steadyClock());
+
+    Status write(std::uint8_t request, std::uint16_t value, std::uint16_t index,
+                 std::span<const std::uint8_t> data) override;
+    Status read(std::uint8_t request, std::uint16_t value, std::uint16_t index,
+                std::span<std::uint8_t> buffer, std::uint32_t& received) override;
+    Status setBoardRange(std::uint32_t range) override;
+
+    static Clock steadyClock();
+
+private:
+    struct Dac {
+        std::array<std::uint8_t, RecordSize> record{};
+        bool running = false;
+        std::uint64_t startTick = 0;
+    };
+
+    void advanceTicks();
+    void start(int dac);
+    std::uint16_t outputOf(const Dac& dac) const;
+
+    Clock clock_;
+    std::chrono::nanoseconds lastTime_;
+    std::chrono::nanoseconds pendingTime_{0}; // elapsed time not yet a whole tick
+    std::uint64_t ticks_ = 0;
+    std::uint16_t divisor_ = InitialDivisor;
+    std::uint8_t boardRange_ = 0;
+    std::array<Dac, DacCount> dacs_{};
+};
+
+} // namespace ridodi

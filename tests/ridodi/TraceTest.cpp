@@ -1,0 +1,41 @@
+#include "ridodi/Trace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using namespace ridodi;
+
+TEST(TraceLine, Write) {
+    const std::vector<std::uint8_t> ramp{0x00, 0x00, 0x87, 0x13, 0x88, 0x13, 0x64, 0x00, 0x1E};
+    EXPECT_EQ(traceWrite(0xC6, 0x0001, 0x0000, 9, ramp.data(), 0),
+              "GenericVendorWrite request=C6 value=0001 index=0000 size=9 status=0 "
+              "data=00 00 87 13 88 13 64 00 1E");
+    EXPECT_EQ(traceWrite(0x05, 0x8000, 0xFC04, 0, nullptr, 1167),
+              "GenericVendorWrite request=05 value=8000 index=FC04 size=0 status=1167 data=null");
+    EXPECT_EQ(traceWrite(0xC6, 0x000A, 0x00FF, 0, ramp.data(), 31),
+              "GenericVendorWrite request=C6 value=000A index=00FF size=0 status=31 data=");
+}
+
+TEST(TraceLine, ReadShowsOnlyTheBytesReceived) {
+    const std::vector<std::uint8_t> buffer{0x02, 0x01, 0xAB, 0xFF, 0x77};
+    EXPECT_EQ(traceRead(0xC6, 0x0000, 0x0002, 22, 3, buffer.data(), 0),
+              "GenericVendorRead request=C6 value=0000 index=0002 capacity=22 received=3 "
+              "status=0 data=02 01 AB");
+    EXPECT_EQ(traceRead(0xC6, 0, 2, 22, 0, buffer.data(), 121),
+              "GenericVendorRead request=C6 value=0000 index=0002 capacity=22 received=0 "
+              "status=121 data=");
+    EXPECT_EQ(traceRead(0xC6, 0, 0, 0, 0, nullptr, 0),
+              "GenericVendorRead request=C6 value=0000 index=0000 capacity=0 received=0 "
+              "status=0 data=null");
+}
+
+TEST(TraceLine, BoardRange) {
+    EXPECT_EQ(traceBoardRange(0, 0), "DACSetBoardRange range=0 status=0");
+    EXPECT_EQ(traceBoardRange(4294967295u, 50), "DACSetBoardRange range=4294967295 status=50");
+}
+
+} // namespace
