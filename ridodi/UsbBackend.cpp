@@ -98,6 +98,8 @@ private:
                     std::uint16_t value, std::uint16_t index, std::uint8_t* data,
                     std::size_t length, std::uint32_t& moved) {
         moved = 0;
+        if (length > 0xFFFF)
+            return status::InvalidParameter; // wLength is 16 bits; never cut the data
         const int result = libusb_control_transfer(handle, requestType, request, value, index, data,
                                                    static_cast<std::uint16_t>(length), timeoutMs_);
         if (result < 0) {
