@@ -15,9 +15,6 @@ namespace {
 
 constexpr std::uint8_t VendorOut = 0x40; // vendor request, host to device, to the device
 constexpr std::uint8_t VendorIn = 0xC0;
-constexpr std::uint8_t StandardIn = 0x80;
-constexpr std::uint8_t GetDescriptor = 0x06;
-constexpr std::uint16_t StringDescriptor = 0x0300;
 
 std::string ids(const UsbDevice& target) {
     std::array<char, 16> text{};
@@ -25,36 +22,6 @@ std::string ids(const UsbDevice& target) {
     std::string out = text.data();
     if (target.serial)
         out += " with serial '" + *target.serial + "'";
-    return out;
-}
-
-// UTF-16LE code units of a string descriptor as UTF-8, to compare with the
-// serial the user typed.
-std::string utf8FromUtf16(const std::uint8_t* data, std::size_t size) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < size; i += 2) {
-        char32_t c = data[i] | (data[i + 1] << 8);
-        if (c >= 0xD800 && c < 0xDC00 && i + 3 < size) {
-            const char32_t low = data[i + 2] | (data[i + 3] << 8);
-            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-            i += 2;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
     return out;
 }
 
@@ -167,20 +134,13 @@ private:
     std::optional<std::string> serialOf(libusb_device_handle* handle, std::uint8_t stringIndex) {
         if (stringIndex == 0)
             return std::nullopt;
-        std::array<std::uint8_t, 255> buffer{};
-        std::uint32_t got = 0;
-        // String 0 lists the languages; the serial is read in the first one.
-        if (transfer(handle, StandardIn, GetDescriptor, StringDescriptor, 0, buffer.data(),
-                     buffer.size(), got) != status::Success ||
-            got < 4)
+        std::array<unsigned char, 256> buffer{};
+        const int length = libusb_get_string_descriptor_ascii(handle, stringIndex, buffer.data(),
+                                                              static_cast<int>(buffer.size()));
+        if (length < 0)
             return std::nullopt;
-        const auto language = static_cast<std::uint16_t>(buffer[2] | (buffer[3] << 8));
-        if (transfer(handle, StandardIn, GetDescriptor, StringDescriptor | stringIndex, language,
-                     buffer.data(), buffer.size(), got) != status::Success ||
-            got < 2)
-            return std::nullopt;
-        const std::size_t length = std::min<std::size_t>(buffer[0], got);
-        return utf8FromUtf16(buffer.data() + 2, length < 2 ? 0 : length - 2);
+        return std::string(reinterpret_cast<const char*>(buffer.data()),
+                           static_cast<std::size_t>(length));
     }
 
     void close() {
