@@ -1,0 +1,16 @@
+#include "ui/Application.h"
+
+#include <QApplication>
+#include <QStyle>
+
+namespace ui {
+
+void InitializeApplication(QApplication& application) {
+    application.setApplicationName(QStringLiteral("Project1"));
+    // The fixed layout puts labels just under each group box's top edge, where
+    // the classic style draws the caption on the frame line; styles that set
+    // the caption above the frame would cut through those labels.
+    QApplication::setStyle(QStringLiteral("Windows"));
+}
+
+} // namespace ui

@@ -1,0 +1,94 @@
+#include "ui/toolkit/Controls.h"
+
+#include <QPalette>
+#include <QVariant>
+#include <algorithm>
+#include <tuple>
+
+namespace toolkit {
+
+namespace {
+constexpr char TagProperty[] = "Tag";
+}
+
+int Tag(const QObject* control) {
+    return control->property(TagProperty).toInt();
+}
+
+void SetTag(QObject* control, int tag) {
+    control->setProperty(TagProperty, tag);
+}
+
+void SetEditColors(QLineEdit* edit, const QColor& background, const QColor& text) {
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Text, text);
+    edit->setPalette(palette);
+}
+
+// An empty palette resolves nothing, so the edit follows the system colours again.
+void ResetEditColors(QLineEdit* edit) {
+    edit->setPalette(QPalette());
+}
+
+Label::Label(QWidget* parent) : QLabel(parent) {
+    setAutoFillBackground(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void Label::setAutoSize(bool on) {
+    autoSize_ = on;
+    if (autoSize_)
+        adjustSize();
+}
+
+void Label::setCaption(const QString& caption) {
+    setText(caption);
+    if (autoSize_)
+        adjustSize();
+}
+
+void Label::setColor(const QColor& background) {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, background);
+    setPalette(palette);
+}
+
+UpDown::UpDown(QWidget* parent)
+    : QWidget(parent), up_(new QToolButton(this)), down_(new QToolButton(this)) {
+    for (auto [button, arrow, step] :
+         {std::tuple{up_, Qt::UpArrow, 1}, std::tuple{down_, Qt::DownArrow, -1}}) {
+        button->setArrowType(arrow);
+        button->setAutoRepeat(true);
+        // The spinner never takes the focus away from the edit it serves.
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QToolButton::clicked, this,
+                [this, step = step] { setPosition(position_ + step); });
+    }
+}
+
+void UpDown::associate(QLineEdit* edit) {
+    edit_ = edit;
+    setPosition(position_);
+}
+
+void UpDown::setRange(int min, int max) {
+    min_ = min;
+    max_ = max;
+    setPosition(position_);
+}
+
+void UpDown::setPosition(int position) {
+    position_ = std::clamp(position, min_, max_);
+    if (edit_ != nullptr)
+        edit_->setText(QString::number(position_));
+}
+
+void UpDown::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int upHeight = height() / 2;
+    up_->setGeometry(0, 0, width(), upHeight);
+    down_->setGeometry(0, upHeight, width(), height() - upHeight);
+}
+
+} // namespace toolkit

@@ -1,0 +1,32 @@
+#include "ui/toolkit/ErrorBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace toolkit {
+
+namespace {
+ErrorReporter& CurrentReporter() {
+    static ErrorReporter reporter = ShowErrorBox;
+    return reporter;
+}
+} // namespace
+
+ErrorReporter SetErrorReporter(ErrorReporter reporter) {
+    return std::exchange(CurrentReporter(), std::move(reporter));
+}
+
+QString ErrorBoxText(const QString& message) {
+    return message.endsWith(QLatin1Char('.')) ? message : message + QLatin1Char('.');
+}
+
+void ReportError(const QString& message) {
+    if (CurrentReporter())
+        CurrentReporter()(ErrorBoxText(message));
+}
+
+void ShowErrorBox(const QString& text) {
+    QMessageBox::critical(QApplication::activeWindow(), QCoreApplication::applicationName(), text);
+}
+
+} // namespace toolkit
