@@ -1,15 +1,19 @@
 #include "ui/Unit1.h"
 
 #include "device/RampCommands.h"
+#include "device/Send.h"
+#include "device/StatusText.h"
 #include "device/ridodi.h"
 #include "text/CountText.h"
 #include "text/HexText.h"
 #include "text/ParseInteger.h"
+#include "text/Trim.h"
 #include "ui/toolkit/FormBuilder.h"
 
 #include <QColor>
 #include <exception>
 #include <string>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -116,6 +120,7 @@ const toolkit::FormDefinition<TForm1> Definition{"Form1", 862, 428, Containers,
                                                  &TForm1::FormCreate};
 
 const QColor Red(255, 0, 0);
+const QColor Green(0, 255, 0);
 const QColor White(255, 255, 255);
 
 std::string Text(const QLineEdit* edit) {
@@ -130,12 +135,21 @@ std::int32_t Decimal(const QLineEdit* edit) {
     return text::ParseInteger(Text(edit));
 }
 
+// Hexadecimal fields are converted with a "$" in front, which an error message then shows.
+std::int32_t Hex(const QLineEdit* edit) {
+    return text::ParseInteger("$" + Text(edit));
+}
+
+QString Count(std::size_t count) {
+    return ToQString(text::CountText(static_cast<std::uint32_t>(count)));
+}
+
 // A byte list typed into `edit`: its count in `length`, or red on white when it
 // does not convert. The failure is only shown, never reported.
 void ValidateByteList(QLineEdit* edit, toolkit::Label* length) {
     try {
         const text::Bytes bytes = text::HexTextToBytes(Text(edit));
-        length->setCaption(ToQString(text::CountText(static_cast<std::uint32_t>(bytes.size()))));
+        length->setCaption(Count(bytes.size()));
         toolkit::ResetEditColors(edit);
     } catch (const std::exception&) {
         length->setCaption(QString());
@@ -150,15 +164,54 @@ TForm1::TForm1(device::DeviceLibrary& library, QWidget* parent)
     toolkit::Build(*this, Definition);
 }
 
-void TForm1::ReadButtonClick(QObject* /*Sender*/) {}
+// The status of the read, the low-level write and the ramp buttons, on the strip.
+void TForm1::ReportStatus(device::Status status) {
+    if (status == 0) {
+        SuccLabel->setCaption(QString());
+        SuccLabel->setColor(Green);
+    } else {
+        SuccLabel->setCaption(ToQString(device::StatusText(status)));
+        SuccLabel->setColor(Red);
+    }
+}
 
-void TForm1::WriteButtonClick(QObject* /*Sender*/) {}
+// A length that names no buffer a control transfer could fill is refused
+// before anything is converted further or sent.
+void TForm1::ReadButtonClick(QObject* /*Sender*/) {
+    const std::uint32_t capacity = device::ReadCapacity(Hex(ReadLenEdit));
+    const auto index = static_cast<std::uint16_t>(Hex(IndexEdit));
+    const auto value = static_cast<std::uint16_t>(Hex(ValueEdit));
+    const auto request = static_cast<std::uint8_t>(Hex(ReqEdit));
+    const device::ReadResult result =
+        device::SendRead(library_, device::StatusRead(request, value, index, capacity));
+    ReportStatus(result.status);
+    if (result.status != 0)
+        return;
+    ReadDataEdit->setText(ToQString(text::Trim(text::BytesToHexText(result.received))));
+    ReadLenEdit->setText(Count(result.received.size()));
+}
+
+void TForm1::WriteButtonClick(QObject* /*Sender*/) {
+    text::Bytes data = text::HexTextToBytes(Text(WriteDataEdit));
+    const auto index = static_cast<std::uint16_t>(Hex(Edit3));
+    const auto value = static_cast<std::uint16_t>(Hex(Edit2));
+    const auto request = static_cast<std::uint8_t>(Hex(Edit1));
+    ReportStatus(
+        device::SendWrite(library_, device::RawWrite(request, value, index, std::move(data))));
+}
 
 void TForm1::WriteDataEditChange(QObject* /*Sender*/) {
     ValidateByteList(WriteDataEdit, WriteLenLabel);
 }
 
-void TForm1::FriendlyButtonClick(QObject* /*Sender*/) {}
+// "Output ramp now" (Tag 1, run) and "Load Ramp Data Only" (Tag 0, load)
+// send whatever the ramp data field holds, to the DAC typed at this moment.
+void TForm1::FriendlyButtonClick(QObject* Sender) {
+    text::Bytes data = text::HexTextToBytes(Text(FriendlyEdit));
+    const auto dac = static_cast<std::uint16_t>(Decimal(DACNumEdit));
+    const auto value = static_cast<std::uint16_t>(toolkit::Tag(Sender));
+    ReportStatus(device::SendWrite(library_, device::RampWrite(value, dac, std::move(data))));
+}
 
 void TForm1::FriendlyEditChange(QObject* /*Sender*/) {
     ValidateByteList(FriendlyEdit, FriendlyLen);
@@ -180,9 +233,14 @@ void TForm1::aFriendlyEditChanged(QObject* /*Sender*/) {
         ToQString(text::BytesToHexText(text::Bytes(record.begin(), record.end()))));
 }
 
-void TForm1::startDACClick(QObject* /*Sender*/) {}
+// Start, stop, start-all and the tick leave the status strip as it is.
+void TForm1::startDACClick(QObject* Sender) {
+    device::SendWrite(library_, device::StartDac(static_cast<std::uint16_t>(toolkit::Tag(Sender))));
+}
 
-void TForm1::stopDACClick(QObject* /*Sender*/) {}
+void TForm1::stopDACClick(QObject* Sender) {
+    device::SendWrite(library_, device::StopDac(static_cast<std::uint16_t>(toolkit::Tag(Sender))));
+}
 
 // The board range's status is ignored, and the status strip keeps its caption.
 void TForm1::FormCreate(QObject* Sender) {
@@ -190,6 +248,11 @@ void TForm1::FormCreate(QObject* Sender) {
     library_.DACSetBoardRange(DeviceSelector, 0);
 }
 
-void TForm1::InitTickRateButtonClick(QObject* /*Sender*/) {}
+// A rate of 0, or one whose divisor would not fit the index, is refused unsent.
+void TForm1::InitTickRateButtonClick(QObject* /*Sender*/) {
+    device::SendWrite(library_, device::SetTick(device::TickDivisor(Decimal(HzEdit))));
+}
 
-void TForm1::Button2Click(QObject* /*Sender*/) {}
+void TForm1::Button2Click(QObject* /*Sender*/) {
+    device::SendWrite(library_, device::StartAllDacs());
+}

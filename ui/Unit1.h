@@ -89,6 +89,8 @@ public:
     void Button2Click(QObject* Sender);
 
 private:
+    void ReportStatus(device::Status status);
+
     device::DeviceLibrary& library_;
 };
 

@@ -20,6 +20,11 @@ TEST_F(WindowTest, EnterInAnEditPressesTheDefaultButtonButAFocusedButtonTakesItI
         QTest::keyClick(edit, Qt::Key_Return);
     }
     EXPECT_EQ(output.count(), 3);
+    ASSERT_EQ(library.calls.size(), 4u); // after start-up's board range
+    for (std::size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(library.calls[i].value, 1) << "Output ramp now";
+        EXPECT_EQ(library.calls[i].size, 9u);
+    }
 
     form->start1->setFocus();
     ASSERT_TRUE(form->start1->hasFocus());
