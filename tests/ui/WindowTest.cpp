@@ -2,6 +2,7 @@
 #include "FormFixture.h"
 
 #include <QMessageBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -46,8 +47,11 @@ TEST_F(WindowTest, EscapeDoesNotCloseTheWindow) {
     EXPECT_EQ(form->result(), 0);
 }
 
-TEST_F(WindowTest, OpensWithTheFirstControlOfTheTabOrderFocused) {
+TEST_F(WindowTest, OpensAtTheCentreOfTheScreenWithTheFirstControlOfTheTabOrderFocused) {
     ShowActive();
+    const QPoint offset =
+        form->frameGeometry().center() - form->screen()->availableGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << ", " << offset.y();
     EXPECT_EQ(QApplication::focusWidget(), form->ReadButton);
 }
 
