@@ -3,6 +3,7 @@
 #include "device/ridodi.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace device {
 
@@ -23,8 +24,9 @@ Status SendWrite(DeviceLibrary& library, const VendorRequest& request) {
                                       size, data);
 }
 
-ReadResult SendRead(DeviceLibrary& library, const VendorRequest& request) {
-    Bytes buffer = request.data.value_or(Bytes{});
+ReadResult SendRead(DeviceLibrary& library, VendorRequest request) {
+    // The request owns the receive buffer; take it rather than copy it.
+    Bytes buffer = request.data ? std::move(*request.data) : Bytes{};
     const auto capacity = static_cast<std::uint32_t>(buffer.size());
     std::uint32_t count = capacity;
     ReadResult result;

@@ -15,6 +15,6 @@ Status SendWrite(DeviceLibrary& library, const VendorRequest& request);
 
 // Hands a read to GenericVendorRead with a buffer of exactly the request's
 // data size as capacity; returns the status and the bytes received.
-ReadResult SendRead(DeviceLibrary& library, const VendorRequest& request);
+ReadResult SendRead(DeviceLibrary& library, VendorRequest request);
 
 } // namespace device
