@@ -11,6 +11,16 @@ namespace ridodi {
 
 namespace {
 
+// Built by appending: GCC 12 misreports "'" + std::string at -O2 (-Wrestrict).
+std::string quoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '\'';
+    out += text;
+    out += '\'';
+    return out;
+}
+
 std::optional<std::uint16_t> parseId(std::string_view text) {
     if (text.size() != 4)
         return std::nullopt;
@@ -58,8 +68,8 @@ Parsed<DeviceSetting> parseDeviceSetting(std::string_view text) {
         if (auto usb = parseUsb(text.substr(usbPrefix.size())))
             return {DeviceSetting{std::move(*usb)}, {}};
     }
-    return {std::nullopt, "'" + std::string(text) +
-                              "' names no device; use sim, usb:VVVV:PPPP or usb:VVVV:PPPP:SERIAL"};
+    return {std::nullopt,
+            quoted(text) + " names no device; use sim, usb:VVVV:PPPP or usb:VVVV:PPPP:SERIAL"};
 }
 
 Parsed<unsigned> parseTimeoutMs(std::string_view text) {
@@ -67,8 +77,8 @@ Parsed<unsigned> parseTimeoutMs(std::string_view text) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms, 10);
     if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || ms == 0 ||
         ms > 600'000)
-        return {std::nullopt, "'" + std::string(text) +
-                                  "' is no timeout; use whole milliseconds from 1 to 600000"};
+        return {std::nullopt,
+                quoted(text) + " is no timeout; use whole milliseconds from 1 to 600000"};
     return {ms, {}};
 }
 

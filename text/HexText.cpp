@@ -37,8 +37,11 @@ Bytes HexTextToBytes(std::string_view text) {
         // The token is converted as "$" + token; it holds no blanks, so that
         // text is valid exactly when the token is 1 to 8 significant hex digits.
         auto value = ParseHexDigits(token);
-        if (!value)
-            throw ConversionError("$" + std::string(token));
+        if (!value) {
+            std::string prefixed = "$";
+            prefixed += token;
+            throw ConversionError(prefixed);
+        }
         bytes.push_back(static_cast<std::uint8_t>(*value & 0xFF));
         i = end;
     }

@@ -137,7 +137,9 @@ std::int32_t Decimal(const QLineEdit* edit) {
 
 // Hexadecimal fields are converted with a "$" in front, which an error message then shows.
 std::int32_t Hex(const QLineEdit* edit) {
-    return text::ParseInteger("$" + Text(edit));
+    std::string prefixed = "$";
+    prefixed += Text(edit);
+    return text::ParseInteger(prefixed);
 }
 
 QString Count(std::size_t count) {
