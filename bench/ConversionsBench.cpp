@@ -66,26 +66,23 @@ void Baseline_HexTextToBytes(benchmark::State& state) {
     SetBytes(state, input.size());
 }
 
-void ParseInteger(benchmark::State& state) {
+template <class Parse> void ParseEach(benchmark::State& state, Parse parse) {
     const auto texts = DecimalTexts(static_cast<std::size_t>(state.range(0)));
     std::size_t size = 0;
     for (const auto& t : texts)
         size += t.size();
     for (auto _ : state)
         for (const auto& t : texts)
-            benchmark::DoNotOptimize(text::ParseInteger(t));
+            benchmark::DoNotOptimize(parse(t));
     SetBytes(state, size);
 }
 
+void ParseInteger(benchmark::State& state) {
+    ParseEach(state, [](const std::string& t) { return text::ParseInteger(t); });
+}
+
 void Baseline_ParseInteger(benchmark::State& state) {
-    const auto texts = DecimalTexts(static_cast<std::size_t>(state.range(0)));
-    std::size_t size = 0;
-    for (const auto& t : texts)
-        size += t.size();
-    for (auto _ : state)
-        for (const auto& t : texts)
-            benchmark::DoNotOptimize(std::strtol(t.c_str(), nullptr, 10));
-    SetBytes(state, size);
+    ParseEach(state, [](const std::string& t) { return std::strtol(t.c_str(), nullptr, 10); });
 }
 
 text::Bytes SomeBytes(std::size_t count) {
