@@ -93,7 +93,10 @@ Status SimulatedDevice::write(std::uint8_t request, std::uint16_t value, std::ui
     case ValueSetTick:
         if (!empty || index == 0)
             return status::GenFailure;
+        // A fresh tick starts: the part of one already gone was timed at the
+        // old divisor and must not turn into ticks at the new one.
         divisor_ = index;
+        pendingTime_ = {};
         return status::Success;
     default:
         return status::GenFailure;

@@ -191,9 +191,10 @@ TEST(SimulatedDevice, NewDivisorChangesSpeedFromThenOn) {
     SimulatedDevice sim(time.clock());
     // Up over 100 ticks of amplitude 100: the output counts ticks.
     ASSERT_EQ(sim.write(C6, 0x0001, 0, Bytes{0, 0, 100, 0, 100, 0, 0, 0, 0}), 0u);
-    time.now += 400us * 3; // three ticks at the initial 2500 Hz
+    time.now += 400us * 3 + 300us; // three ticks and most of a fourth at the initial 2500 Hz
     EXPECT_EQ(output(sim, 0), 3);
     ASSERT_EQ(sim.write(C6, 0x8000, 8, {}), 0u); // 2 us ticks
+    EXPECT_EQ(output(sim, 0), 3) << "the slow tick's 300 us are not 150 fast ticks";
     time.now += 10us;
     EXPECT_EQ(output(sim, 0), 8);
 }
