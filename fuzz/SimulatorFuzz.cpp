@@ -1,0 +1,221 @@
+// The simulated ramp generator driven by a stream of arbitrary requests,
+// payloads, read capacities and clock steps. Besides surviving them, it must
+// answer every request with success or a stall, never report more than a
+// read's capacity nor touch the buffer past what it reports, leave its state
+// alone on a read or a refused write, and show the effect of an accepted one.
+//
+// Input, repeated: op (kind in bits 0-1, clock step shift in bits 2-7),
+// clock step (2 bytes), request (1), value (2), index (2), length (2), then
+// for a write up to `length` payload bytes.
+#include "ridodi/SimulatedDevice.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+namespace {
+
+using ridodi::SimulatedDevice;
+using ridodi::Status;
+namespace status = ridodi::status;
+
+constexpr std::uint8_t Sentinel = 0xA5;
+constexpr std::uint16_t IndexAllDacs = 0x00FF;
+constexpr std::chrono::nanoseconds MaxTime{std::int64_t{1} << 62};
+
+using Block = std::array<std::uint8_t, SimulatedDevice::StatusSize>;
+using Snapshot = std::array<Block, SimulatedDevice::DacCount>;
+
+// Names the broken property, so a crash report says which one failed.
+#define require(condition)                                                                         \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "SimulatorFuzz.cpp:%d: %s\n", __LINE__, #condition);              \
+            std::abort();                                                                          \
+        }                                                                                          \
+    } while (false)
+
+std::uint16_t le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+class Input {
+public:
+    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool empty() const { return pos_ >= size_; }
+    std::uint8_t u8() { return pos_ < size_ ? data_[pos_++] : 0; }
+    std::uint16_t u16() { return static_cast<std::uint16_t>(u8() | (u8() << 8)); }
+    std::span<const std::uint8_t> take(std::size_t n) {
+        n = std::min(n, size_ - std::min(pos_, size_));
+        const std::span<const std::uint8_t> out(data_ + pos_, n);
+        pos_ += n;
+        return out;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+// Every DAC's status block, read at the current clock so nothing moves meanwhile.
+Snapshot snapshot(SimulatedDevice& device) {
+    Snapshot s{};
+    for (int dac = 0; dac < SimulatedDevice::DacCount; ++dac) {
+        std::uint32_t received = 0;
+        require(device.read(SimulatedDevice::Request, 0, static_cast<std::uint16_t>(dac), s[dac],
+                            received) == status::Success);
+        require(received == SimulatedDevice::StatusSize);
+    }
+    return s;
+}
+
+// What any status block must show, whatever came before.
+void checkBlock(int dac, const Block& b) {
+    require(b[0] == dac);
+    require(b[1] <= 1);
+    require(le16(&b[11]) != 0); // the divisor
+    const unsigned output = le16(&b[14]);
+    if (b[1] == 0) {
+        require(output == 0);
+        return;
+    }
+    const unsigned bias = le16(&b[2]);
+    const unsigned top = std::min(bias + le16(&b[4]), 0xFFFFu);
+    require(output >= bias && output <= top);
+}
+
+bool record(const Block& b, std::span<const std::uint8_t> data) {
+    return std::equal(data.begin(), data.end(), b.begin() + 2, b.begin() + 11);
+}
+
+// A just-started DAC is at the first point of its ramp.
+void checkJustStarted(const Block& b) {
+    require(b[1] == 1);
+    const unsigned bias = le16(&b[2]);
+    const unsigned up = le16(&b[6]);
+    const unsigned cycle = up + le16(&b[8]) + b[10];
+    const unsigned expected = up > 0 || cycle == 0 ? bias : std::min(bias + le16(&b[4]), 0xFFFFu);
+    require(le16(&b[14]) == expected);
+}
+
+void checkAcceptedWrite(std::uint16_t value, std::uint16_t index,
+                        std::span<const std::uint8_t> data, const Snapshot& before,
+                        const Snapshot& after) {
+    const bool all = index == IndexAllDacs;
+    for (int dac = 0; dac < SimulatedDevice::DacCount; ++dac) {
+        const Block& was = before[dac];
+        const Block& is = after[dac];
+        const bool target = all || index == dac;
+        if (value == 0x8000) { // the tick divisor, for every DAC, from now on
+            require(le16(&is[11]) == index);
+            require(std::equal(was.begin(), was.begin() + 11, is.begin()));
+            require(std::equal(was.begin() + 13, was.end(), is.begin() + 13));
+            continue;
+        }
+        if (!target) {
+            require(is == was);
+            continue;
+        }
+        switch (value) {
+        case 0x0000: // load: the record changes, running does not
+            require(data.size() == SimulatedDevice::RecordSize && record(is, data));
+            require(is[1] == was[1]);
+            break;
+        case 0x0001: // run: with a record, the record too
+            if (!data.empty())
+                require(record(is, data));
+            else
+                require(std::equal(was.begin() + 2, was.begin() + 11, is.begin() + 2));
+            checkJustStarted(is);
+            break;
+        case 0x0002: // stop
+            require(is[1] == 0 && le16(&is[14]) == 0);
+            require(std::equal(was.begin() + 2, was.begin() + 14, is.begin() + 2));
+            break;
+        default:
+            require(false); // no other value is a command
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::chrono::nanoseconds now{0};
+    SimulatedDevice device([&now] { return now; });
+    Input in(data, size);
+    std::vector<std::uint8_t> buffer;
+
+    while (!in.empty()) {
+        const std::uint8_t op = in.u8();
+        // Steps from nanoseconds to days, so ramps run through many cycles.
+        const std::int64_t step = std::int64_t{in.u16()} << ((op >> 2) % 48);
+        now += std::chrono::nanoseconds(std::min(step, (MaxTime - now).count()));
+        const std::uint8_t request = in.u8();
+        const std::uint16_t value = in.u16();
+        const std::uint16_t index = in.u16();
+        const std::uint16_t length = in.u16();
+
+        const Snapshot before = snapshot(device);
+        for (int dac = 0; dac < SimulatedDevice::DacCount; ++dac)
+            checkBlock(dac, before[dac]);
+
+        switch (op & 3) {
+        case 0:
+        case 3: {
+            const auto payload = in.take(length);
+            const Status result = device.write(request, value, index, payload);
+            require(result == status::Success || result == status::GenFailure);
+            const Snapshot after = snapshot(device);
+            if (result == status::GenFailure) {
+                require(after == before);
+            } else {
+                require(request == SimulatedDevice::Request);
+                checkAcceptedWrite(value, index, payload, before, after);
+            }
+            break;
+        }
+        case 1: {
+            buffer.assign(length, Sentinel);
+            std::uint32_t received = 0xDEADBEEF;
+            const Status result = device.read(request, value, index, buffer, received);
+            require(result == status::Success || result == status::GenFailure);
+            require(received <= length && received <= SimulatedDevice::StatusSize);
+            require(std::all_of(buffer.begin() + received, buffer.end(),
+                                [](std::uint8_t b) { return b == Sentinel; }));
+            if (result == status::GenFailure) {
+                require(received == 0);
+            } else {
+                require(request == SimulatedDevice::Request && value == 0 &&
+                        index < SimulatedDevice::DacCount);
+                require(received == std::min<std::uint32_t>(length, SimulatedDevice::StatusSize));
+                require(
+                    std::equal(buffer.begin(), buffer.begin() + received, before[index].begin()));
+            }
+            require(snapshot(device) == before);
+            break;
+        }
+        case 2: {
+            const std::uint32_t range = std::uint32_t{value} << 16 | index;
+            require(device.setBoardRange(range) == status::Success);
+            const Snapshot after = snapshot(device);
+            for (int dac = 0; dac < SimulatedDevice::DacCount; ++dac) {
+                require(after[dac][13] == static_cast<std::uint8_t>(range));
+                require(
+                    std::equal(before[dac].begin(), before[dac].begin() + 13, after[dac].begin()));
+            }
+            break;
+        }
+        }
+    }
+    const Snapshot last = snapshot(device);
+    for (int dac = 0; dac < SimulatedDevice::DacCount; ++dac)
+        checkBlock(dac, last[dac]);
+    return 0;
+}
