@@ -1,0 +1,99 @@
+// One "Output ramp now" write through libridodi.so on its USB backend, against
+// the same control transfer made with a bare libusb_control_transfer loop.
+// Both reach the same ramp generator emulated in user space with umockdev, so
+// the ratio is what the library adds to a transfer: the argument checks, the
+// lock, the backend call and the trace check.
+#include "device/ridodi.h"
+#include "ridodi/SimulatedDevice.h"
+#include "tests/ridodi/support/UsbEmulator.h"
+
+#include <benchmark/benchmark.h>
+#include <libusb.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+constexpr std::uint16_t Vendor = 0x1234;
+constexpr std::uint16_t Product = 0x5678;
+constexpr std::uint8_t VendorOut = 0x40; // vendor request, host to device
+constexpr std::uint8_t C6 = 0xC6;
+constexpr std::uint16_t ValueRun = 0x0001;
+constexpr std::uint16_t Dac = 0;
+constexpr unsigned TimeoutMs = 1000; // the library's default
+// The window's default ramp.
+constexpr std::array<std::uint8_t, 9> DefaultRecord{0x00, 0x00, 0x87, 0x13, 0x88,
+                                                    0x13, 0x64, 0x00, 0x1E};
+
+// One emulated device for the whole run, plugged before either side starts libusb.
+struct EmulatedRampGenerator {
+    ridodi::SimulatedDevice device;
+    ridodi_test::UsbEmulator emulator{ridodi_test::UsbIdentity{Vendor, Product}};
+
+    EmulatedRampGenerator() {
+        emulator.setHandler(ridodi_test::UsbEmulator::answerWith(device));
+        emulator.plug();
+        setenv("RIDODI_DEVICE", "usb:1234:5678", 1);
+    }
+};
+
+EmulatedRampGenerator& rampGenerator() {
+    static EmulatedRampGenerator instance;
+    return instance;
+}
+
+std::uint32_t libraryWrite() {
+    return GenericVendorWrite(DeviceSelector, C6, ValueRun, Dac, DefaultRecord.size(),
+                              DefaultRecord.data());
+}
+
+void LibraryWrite(benchmark::State& state) {
+    auto& generator = rampGenerator();
+    // The first call opens the device; that is not what is measured.
+    if (libraryWrite() != 0) {
+        state.SkipWithError("the library found no emulated device");
+        return;
+    }
+    for (auto _ : state) {
+        if (libraryWrite() != 0) {
+            state.SkipWithError("a write through the library failed");
+            break;
+        }
+    }
+    generator.emulator.clearTransfers();
+}
+
+void Baseline_LibraryWrite(benchmark::State& state) {
+    auto& generator = rampGenerator();
+    libusb_context* context = nullptr;
+    if (libusb_init(&context) < 0) {
+        state.SkipWithError("libusb_init failed");
+        return;
+    }
+    libusb_device_handle* handle = libusb_open_device_with_vid_pid(context, Vendor, Product);
+    if (handle == nullptr) {
+        state.SkipWithError("libusb found no emulated device");
+        libusb_exit(context);
+        return;
+    }
+    std::array<std::uint8_t, 9> record = DefaultRecord; // libusb takes a mutable buffer
+    for (auto _ : state) {
+        if (libusb_control_transfer(handle, VendorOut, C6, ValueRun, Dac, record.data(),
+                                    record.size(), TimeoutMs) != static_cast<int>(record.size())) {
+            state.SkipWithError("a bare control transfer failed");
+            break;
+        }
+    }
+    libusb_close(handle);
+    libusb_exit(context);
+    generator.emulator.clearTransfers();
+}
+
+// A transfer crosses threads in the emulator, so wall time is what counts;
+// a longer run than the default evens out the scheduler's noise.
+BENCHMARK(LibraryWrite)->UseRealTime()->MinTime(2.0);
+BENCHMARK(Baseline_LibraryWrite)->UseRealTime()->MinTime(2.0);
+
+} // namespace
