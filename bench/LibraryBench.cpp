@@ -13,6 +13,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -91,9 +93,24 @@ void Baseline_LibraryWrite(benchmark::State& state) {
     generator.emulator.clearTransfers();
 }
 
-// A transfer crosses threads in the emulator, so wall time is what counts;
-// a longer run than the default evens out the scheduler's noise.
-BENCHMARK(LibraryWrite)->UseRealTime()->MinTime(2.0);
-BENCHMARK(Baseline_LibraryWrite)->UseRealTime()->MinTime(2.0);
+// A transfer crosses threads in the emulator, so wall time is what counts.
+// Its speed drifts by tens of percent over seconds with where the scheduler
+// puts those threads, so short repetitions of both alternate in random order
+// (see main) and the median of each stands for it.
+BENCHMARK(LibraryWrite)->UseRealTime()->MinTime(0.2)->Repetitions(20);
+BENCHMARK(Baseline_LibraryWrite)->UseRealTime()->MinTime(0.2)->Repetitions(20);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

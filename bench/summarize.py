@@ -10,16 +10,24 @@ from collections import defaultdict
 
 def load(paths):
     runs = defaultdict(dict)  # family -> {arg: (seconds, bytes_per_second)}
+
+    def add(b):
+        family, _, arg = b["name"].partition("/")
+        arg = arg.split("/")[0]
+        scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
+        seconds = b["real_time"] * scale
+        runs[family][int(arg) if arg.isdigit() else 0] = (seconds, b.get("bytes_per_second"))
+
+    medians = []  # a benchmark run in repetitions stands by their median
     for path in paths:
         with open(path) as f:
             for b in json.load(f)["benchmarks"]:
-                if b.get("run_type") == "aggregate":
-                    continue
-                family, _, arg = b["name"].partition("/")
-                arg = arg.split("/")[0]
-                scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
-                seconds = b["real_time"] * scale
-                runs[family][int(arg) if arg.isdigit() else 0] = (seconds, b.get("bytes_per_second"))
+                if b.get("run_type") != "aggregate":
+                    add(b)
+                elif b.get("aggregate_name") == "median":
+                    medians.append(b)
+    for b in medians:
+        add(b)
     return runs
 
 
