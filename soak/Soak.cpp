@@ -121,7 +121,6 @@ public:
             std::fprintf(stderr, "soak: call %ld, %s\n", calls_, what.c_str());
     }
 
-    long calls() const { return calls_; }
     long failures() const { return failures_; }
 
 private:
@@ -268,8 +267,10 @@ int main(int argc, char** argv) {
             ++replugs;
     };
 
-    block();   // warm-up: the device opened, a replug done, every path taken once
-    measure(); // and the measuring itself
+    // Warm-up: the device opened (and on USB replugged once), every path taken,
+    // and the measuring itself done once.
+    block();
+    measure();
     const Usage before = measure();
     const auto start = std::chrono::steady_clock::now();
     n = 0;
