@@ -281,7 +281,7 @@ int main(int argc, char** argv) {
     const Usage after = measure();
 
     const char* name = usb ? "usb" : "sim";
-    std::printf("soak %s: %ld calls in %.1f s, %ld unplugs and replugs, %ld unexpected results\n",
+    std::printf("soak %s: %ld calls in %.2f s, %ld unplugs and replugs, %ld unexpected results\n",
                 name, n, took.count(), replugs, soak.failures());
     report("rss", before.rssKiB, after.rssKiB, "KiB");
     report("heap", before.heapBytes, after.heapBytes, "B  ");
