@@ -7,6 +7,7 @@
 // Input, repeated: op (kind in bits 0-1, clock step shift in bits 2-7),
 // clock step (2 bytes), request (1), value (2), index (2), length (2), then
 // for a write up to `length` payload bytes.
+#include "device/RampCommands.h"
 #include "ridodi/SimulatedDevice.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ using ridodi::Status;
 namespace status = ridodi::status;
 
 constexpr std::uint8_t Sentinel = 0xA5;
-constexpr std::uint16_t IndexAllDacs = 0x00FF;
+using device::IndexAllDacs;
 constexpr std::chrono::nanoseconds MaxTime{std::int64_t{1} << 62};
 
 using Block = std::array<std::uint8_t, SimulatedDevice::StatusSize>;
@@ -68,7 +69,7 @@ Snapshot snapshot(SimulatedDevice& device) {
     Snapshot s{};
     for (int dac = 0; dac < SimulatedDevice::DacCount; ++dac) {
         std::uint32_t received = 0;
-        require(device.read(SimulatedDevice::Request, 0, static_cast<std::uint16_t>(dac), s[dac],
+        require(device.read(device::RampRequest, 0, static_cast<std::uint16_t>(dac), s[dac],
                             received) == status::Success);
         require(received == SimulatedDevice::StatusSize);
     }
@@ -176,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (result == status::GenFailure) {
                 require(after == before);
             } else {
-                require(request == SimulatedDevice::Request);
+                require(request == device::RampRequest);
                 checkAcceptedWrite(value, index, payload, before, after);
             }
             break;
@@ -192,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (result == status::GenFailure) {
                 require(received == 0);
             } else {
-                require(request == SimulatedDevice::Request && value == 0 &&
+                require(request == device::RampRequest && value == 0 &&
                         index < SimulatedDevice::DacCount);
                 require(received == std::min<std::uint32_t>(length, SimulatedDevice::StatusSize));
                 require(

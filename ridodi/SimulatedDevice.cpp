@@ -1,20 +1,25 @@
 #include "ridodi/SimulatedDevice.h"
 
+#include "device/RampCommands.h"
+
 #include <algorithm>
 
 namespace ridodi {
 
 namespace {
 
-constexpr std::uint16_t ValueLoad = 0x0000;
-constexpr std::uint16_t ValueRun = 0x0001;
-constexpr std::uint16_t ValueStop = 0x0002;
-constexpr std::uint16_t ValueSetTick = 0x8000;
+// The firmware answers the same request 0xC6 the program's commands are built from.
+using device::IndexAllDacs;
+using device::RampRequest;
+using device::TickClockHz;
+using device::ValueLoad;
+using device::ValueRun;
+using device::ValueSetTick;
+using device::ValueStop;
 constexpr std::uint16_t ValueStatus = 0x0000;
-constexpr std::uint16_t IndexAllDacs = 0x00FF;
 
 // One tick lasts divisor periods of the 4 MHz tick clock, 250 ns each.
-constexpr std::chrono::nanoseconds TickClockPeriod{1'000'000'000 / SimulatedDevice::TickClockHz};
+constexpr std::chrono::nanoseconds TickClockPeriod{1'000'000'000 / TickClockHz};
 
 std::uint16_t le16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -55,7 +60,7 @@ void SimulatedDevice::start(int dac) {
 
 Status SimulatedDevice::write(std::uint8_t request, std::uint16_t value, std::uint16_t index,
                               std::span<const std::uint8_t> data) {
-    if (request != Request)
+    if (request != RampRequest)
         return status::GenFailure;
     advanceTicks();
     const bool record = data.size() == RecordSize;
@@ -106,7 +111,7 @@ Status SimulatedDevice::write(std::uint8_t request, std::uint16_t value, std::ui
 Status SimulatedDevice::read(std::uint8_t request, std::uint16_t value, std::uint16_t index,
                              std::span<std::uint8_t> buffer, std::uint32_t& received) {
     received = 0;
-    if (request != Request || value != ValueStatus || !isDac(index))
+    if (request != RampRequest || value != ValueStatus || !isDac(index))
         return status::GenFailure;
     advanceTicks();
     const Dac& dac = dacs_[index];

@@ -16,11 +16,9 @@ public:
     // Monotonic time since any fixed origin; tests pass a clock they step.
     using Clock = std::function<std::chrono::nanoseconds()>;
 
-    static constexpr std::uint8_t Request = 0xC6;
     static constexpr int DacCount = 3;
     static constexpr std::size_t RecordSize = 9;
     static constexpr std::size_t StatusSize = 16;
-    static constexpr std::uint32_t TickClockHz = 4'000'000;
     // The program's default tick rate, 2500 Hz, so a fresh device ramps at
     // the speed the window's fields suggest before anyone sets the tick.
     static constexpr std::uint16_t InitialDivisor = 1600;
