@@ -3,6 +3,7 @@
 // Both reach the same ramp generator emulated in user space with umockdev, so
 // the ratio is what the library adds to a transfer: the argument checks, the
 // lock, the backend call and the trace check.
+#include "device/RampCommands.h"
 #include "device/ridodi.h"
 #include "ridodi/SimulatedDevice.h"
 #include "tests/ridodi/support/UsbEmulator.h"
@@ -21,8 +22,8 @@ namespace {
 constexpr std::uint16_t Vendor = 0x1234;
 constexpr std::uint16_t Product = 0x5678;
 constexpr std::uint8_t VendorOut = 0x40; // vendor request, host to device
-constexpr std::uint8_t C6 = 0xC6;
-constexpr std::uint16_t ValueRun = 0x0001;
+using device::RampRequest;
+using device::ValueRun;
 constexpr std::uint16_t Dac = 0;
 constexpr unsigned TimeoutMs = 1000; // the library's default
 // The window's default ramp.
@@ -47,7 +48,7 @@ EmulatedRampGenerator& rampGenerator() {
 }
 
 std::uint32_t libraryWrite() {
-    return GenericVendorWrite(DeviceSelector, C6, ValueRun, Dac, DefaultRecord.size(),
+    return GenericVendorWrite(DeviceSelector, RampRequest, ValueRun, Dac, DefaultRecord.size(),
                               DefaultRecord.data());
 }
 
@@ -82,7 +83,7 @@ void Baseline_LibraryWrite(benchmark::State& state) {
     }
     std::array<std::uint8_t, 9> record = DefaultRecord; // libusb takes a mutable buffer
     for (auto _ : state) {
-        if (libusb_control_transfer(handle, VendorOut, C6, ValueRun, Dac, record.data(),
+        if (libusb_control_transfer(handle, VendorOut, RampRequest, ValueRun, Dac, record.data(),
                                     record.size(), TimeoutMs) != static_cast<int>(record.size())) {
             state.SkipWithError("a bare control transfer failed");
             break;

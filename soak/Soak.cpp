@@ -4,6 +4,7 @@
 // file descriptors; at the end they must be where they were.
 //
 // Usage: ridodi_soak sim|usb [calls]   (default 100000 on sim, 10000 on usb)
+#include "device/RampCommands.h"
 #include "device/ridodi.h"
 #include "ridodi/SimulatedDevice.h"
 #include "tests/ridodi/support/UsbEmulator.h"
@@ -31,7 +32,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint8_t C6 = 0xC6;
+using device::RampRequest;
 constexpr int CallsPerPlug = 1000;
 constexpr std::array<std::uint8_t, 9> DefaultRecord{0x00, 0x00, 0x87, 0x13, 0x88,
                                                     0x13, 0x64, 0x00, 0x1E};
@@ -74,32 +75,34 @@ public:
         std::uint32_t size = buffer.size();
         switch (n % 8) {
         case 0:
-            expect(GenericVendorWrite(DeviceSelector, C6, 0x0001, dac, DefaultRecord.size(),
-                                      DefaultRecord.data()),
+            expect(GenericVendorWrite(DeviceSelector, RampRequest, 0x0001, dac,
+                                      DefaultRecord.size(), DefaultRecord.data()),
                    0, "output ramp");
             break;
         case 1:
-            expect(GenericVendorRead(DeviceSelector, C6, 0, dac, &size, buffer.data()), 0,
+            expect(GenericVendorRead(DeviceSelector, RampRequest, 0, dac, &size, buffer.data()), 0,
                    "status read");
             if (size != ridodi::SimulatedDevice::StatusSize || buffer[0] != dac || buffer[1] != 1)
                 fail("status read: not the running DAC's status block");
             break;
         case 2:
-            expect(GenericVendorWrite(DeviceSelector, C6, 0x0002, dac, 0, nullptr), 0, "stop");
+            expect(GenericVendorWrite(DeviceSelector, RampRequest, 0x0002, dac, 0, nullptr), 0,
+                   "stop");
             break;
         case 3:
-            expect(GenericVendorWrite(DeviceSelector, C6, 0x0001, 0x00FF, 0, nullptr), 0,
+            expect(GenericVendorWrite(DeviceSelector, RampRequest, 0x0001, 0x00FF, 0, nullptr), 0,
                    "start all");
             break;
         case 4:
-            expect(GenericVendorWrite(DeviceSelector, C6, 0x8000, 1600, 0, nullptr), 0, "set tick");
+            expect(GenericVendorWrite(DeviceSelector, RampRequest, 0x8000, 1600, 0, nullptr), 0,
+                   "set tick");
             break;
         case 5:
-            expect(GenericVendorWrite(DeviceSelector, C6, 0x0003, dac, 0, nullptr), 31,
+            expect(GenericVendorWrite(DeviceSelector, RampRequest, 0x0003, dac, 0, nullptr), 31,
                    "unknown value");
             break;
         case 6:
-            expect(GenericVendorRead(DeviceSelector, C6, 0, 3, &size, buffer.data()), 31,
+            expect(GenericVendorRead(DeviceSelector, RampRequest, 0, 3, &size, buffer.data()), 31,
                    "read of DAC 3");
             break;
         case 7:
@@ -155,7 +158,7 @@ bool replug(Soak& soak, Link& link) {
         soak.fail("the emulator did not unplug the device");
         return false;
     }
-    soak.expect(GenericVendorWrite(DeviceSelector, C6, 0x0002, 0x00FF, 0, nullptr), 1167,
+    soak.expect(GenericVendorWrite(DeviceSelector, RampRequest, 0x0002, 0x00FF, 0, nullptr), 1167,
                 "write while unplugged");
     if (!link.ask('P')) {
         soak.fail("the emulator did not plug the device");
@@ -163,7 +166,7 @@ bool replug(Soak& soak, Link& link) {
     }
     for (const auto until = std::chrono::steady_clock::now() + 5s;
          std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(10ms))
-        if (GenericVendorWrite(DeviceSelector, C6, 0x0002, 0x00FF, 0, nullptr) == 0)
+        if (GenericVendorWrite(DeviceSelector, RampRequest, 0x0002, 0x00FF, 0, nullptr) == 0)
             return true;
     soak.fail("the replugged device never answered");
     return false;
