@@ -2,7 +2,7 @@
 
 // A USB device emulated in user space with umockdev, for tests, benchmarks
 // and soak runs of the USB backend. The process must be linked with
-// umockdev's preload library (see tests/ridodi/CMakeLists.txt) so that libusb
+// umockdev's preload library (UsbEmulator.cmake does it) so that libusb
 // sees the emulated sysfs, udev and device node.
 
 #include <chrono>
