@@ -3,10 +3,10 @@
 // Both reach the same ramp generator emulated in user space with umockdev, so
 // the ratio is what the library adds to a transfer: the argument checks, the
 // lock, the backend call and the trace check.
-#include "device/RampCommands.h"
-#include "device/ridodi.h"
+#include "protocol/RampProtocol.h"
+#include "ridodi.h"
 #include "ridodi/SimulatedDevice.h"
-#include "tests/ridodi/support/UsbEmulator.h"
+#include "support/UsbEmulator.h"
 
 #include <benchmark/benchmark.h>
 #include <libusb.h>
@@ -22,13 +22,12 @@ namespace {
 constexpr std::uint16_t Vendor = 0x1234;
 constexpr std::uint16_t Product = 0x5678;
 constexpr std::uint8_t VendorOut = 0x40; // vendor request, host to device
-using device::RampRequest;
-using device::ValueRun;
+using protocol::RampRequest;
+using protocol::ValueRun;
 constexpr std::uint16_t Dac = 0;
 constexpr unsigned TimeoutMs = 1000; // the library's default
 // The window's default ramp.
-constexpr std::array<std::uint8_t, 9> DefaultRecord{0x00, 0x00, 0x87, 0x13, 0x88,
-                                                    0x13, 0x64, 0x00, 0x1E};
+constexpr auto DefaultRecord = protocol::DefaultRampRecord;
 
 // One emulated device for the whole run, plugged before either side starts libusb.
 struct EmulatedRampGenerator {

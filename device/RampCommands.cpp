@@ -1,21 +1,12 @@
 #include "device/RampCommands.h"
 
-#include "device/CommandError.h"
-
 #include <utility>
 
 namespace device {
 
 RampRecord BuildRampRecord(std::uint16_t bias, std::uint16_t amplitude, std::uint16_t rampUp,
                            std::uint16_t hold, std::uint8_t rampDown) {
-    RampRecord record{};
-    std::size_t at = 0;
-    for (std::uint16_t field : {bias, amplitude, rampUp, hold}) {
-        record[at++] = static_cast<std::uint8_t>(field & 0xFF);
-        record[at++] = static_cast<std::uint8_t>(field >> 8);
-    }
-    record[at] = rampDown;
-    return record;
+    return protocol::EncodeRamp({bias, amplitude, rampUp, hold, rampDown});
 }
 
 std::uint16_t TickDivisor(std::int32_t rate) {
@@ -32,21 +23,13 @@ std::uint16_t TickDivisor(std::int32_t rate) {
 }
 
 std::uint32_t ReadCapacity(std::int32_t length) {
-    if (length < 0 || length > 0xFFFF)
+    if (length < 0 || static_cast<std::uint32_t>(length) > protocol::MaxTransferSize)
         throw CommandError("Read length must be between 0 and FFFF");
     return static_cast<std::uint32_t>(length);
 }
 
 VendorRequest RampWrite(std::uint16_t value, std::uint16_t dac, Bytes rampData) {
     return {RampRequest, value, dac, std::move(rampData)};
-}
-
-VendorRequest LoadRamp(std::uint16_t dac, Bytes rampData) {
-    return RampWrite(ValueLoad, dac, std::move(rampData));
-}
-
-VendorRequest OutputRamp(std::uint16_t dac, Bytes rampData) {
-    return RampWrite(ValueRun, dac, std::move(rampData));
 }
 
 VendorRequest StartDac(std::uint16_t dac) {

@@ -1,25 +1,46 @@
 #pragma once
 
-#include "device/VendorRequest.h"
+#include "protocol/RampProtocol.h"
 
-#include <array>
 #include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <vector>
 
 namespace device {
 
-// Request 0xC6 and the meanings of its value and index fields.
-enum : std::uint8_t { RampRequest = 0xC6 };
-enum : std::uint16_t {
-    ValueLoad = 0x0000,
-    ValueRun = 0x0001,
-    ValueStop = 0x0002,
-    ValueSetTick = 0x8000,
+using Bytes = std::vector<std::uint8_t>;
+
+// One USB vendor control transfer. `data` absent means a command without a
+// payload (null pointer, size 0); present but empty means a typed payload of
+// no bytes (a valid pointer, size 0). For a read, `data` is the receive buffer.
+struct VendorRequest {
+    std::uint8_t request = 0;
+    std::uint16_t value = 0;
+    std::uint16_t index = 0;
+    std::optional<Bytes> data;
+
+    bool operator==(const VendorRequest&) const = default;
 };
-enum : std::uint16_t { IndexAllDacs = 0x00FF };
-inline constexpr std::uint32_t TickClockHz = 4'000'000;
+
+// A typed value that converts but cannot make a sound command (a tick rate of
+// 0, a divisor that does not fit, a read buffer that cannot be served).
+class CommandError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The command set is the protocol's; the command layer names it unqualified.
+using protocol::IndexAllDacs;
+using protocol::RampRecord;
+using protocol::RampRequest;
+using protocol::TickClockHz;
+using protocol::ValueLoad;
+using protocol::ValueRun;
+using protocol::ValueSetTick;
+using protocol::ValueStop;
 
 // bias, amplitude, ramp-up, hold (16 bits each, low byte first), ramp-down (8 bits).
-using RampRecord = std::array<std::uint8_t, 9>;
 RampRecord BuildRampRecord(std::uint16_t bias, std::uint16_t amplitude, std::uint16_t rampUp,
                            std::uint16_t hold, std::uint8_t rampDown);
 
@@ -35,8 +56,6 @@ std::uint32_t ReadCapacity(std::int32_t length);
 
 // Builders, one per command the window sends.
 VendorRequest RampWrite(std::uint16_t value, std::uint16_t dac, Bytes rampData);
-VendorRequest LoadRamp(std::uint16_t dac, Bytes rampData);
-VendorRequest OutputRamp(std::uint16_t dac, Bytes rampData);
 VendorRequest StartDac(std::uint16_t dac);
 VendorRequest StartAllDacs();
 VendorRequest StopDac(std::uint16_t dac);

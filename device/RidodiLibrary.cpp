@@ -1,6 +1,6 @@
 #include "device/RidodiLibrary.h"
 
-#include "device/ridodi.h"
+#include "ridodi.h"
 
 namespace device {
 

@@ -1,6 +1,6 @@
 #include "device/Send.h"
 
-#include "device/ridodi.h"
+#include "ridodi.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "device/DeviceLibrary.h"
-#include "device/VendorRequest.h"
+#include "device/RampCommands.h"
 
 namespace device {
 

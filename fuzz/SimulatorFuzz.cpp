@@ -7,7 +7,7 @@
 // Input, repeated: op (kind in bits 0-1, clock step shift in bits 2-7),
 // clock step (2 bytes), request (1), value (2), index (2), length (2), then
 // for a write up to `length` payload bytes.
-#include "device/RampCommands.h"
+#include "protocol/RampProtocol.h"
 #include "ridodi/SimulatedDevice.h"
 
 #include <algorithm>
@@ -26,11 +26,13 @@ using ridodi::Status;
 namespace status = ridodi::status;
 
 constexpr std::uint8_t Sentinel = 0xA5;
-using device::IndexAllDacs;
+using protocol::IndexAllDacs;
 constexpr std::chrono::nanoseconds MaxTime{std::int64_t{1} << 62};
 
-using Block = std::array<std::uint8_t, SimulatedDevice::StatusSize>;
-using Snapshot = std::array<Block, SimulatedDevice::DacCount>;
+using Block = protocol::StatusBytes;
+using protocol::RampFields;
+using protocol::StatusBlock;
+using Snapshot = std::array<Block, protocol::DacCount>;
 
 // Names the broken property, so a crash report says which one failed.
 #define require(condition)                                                                         \
@@ -40,10 +42,6 @@ using Snapshot = std::array<Block, SimulatedDevice::DacCount>;
             std::abort();                                                                          \
         }                                                                                          \
     } while (false)
-
-std::uint16_t le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
 
 class Input {
 public:
@@ -67,56 +65,58 @@ private:
 // Every DAC's status block, read at the current clock so nothing moves meanwhile.
 Snapshot snapshot(SimulatedDevice& device) {
     Snapshot s{};
-    for (int dac = 0; dac < SimulatedDevice::DacCount; ++dac) {
+    for (int dac = 0; dac < protocol::DacCount; ++dac) {
         std::uint32_t received = 0;
-        require(device.read(device::RampRequest, 0, static_cast<std::uint16_t>(dac), s[dac],
+        require(device.read(protocol::RampRequest, 0, static_cast<std::uint16_t>(dac), s[dac],
                             received) == status::Success);
-        require(received == SimulatedDevice::StatusSize);
+        require(received == protocol::StatusBlockSize);
     }
     return s;
 }
 
 // What any status block must show, whatever came before.
-void checkBlock(int dac, const Block& b) {
-    require(b[0] == dac);
-    require(b[1] <= 1);
-    require(le16(&b[11]) != 0); // the divisor
-    const unsigned output = le16(&b[14]);
-    if (b[1] == 0) {
-        require(output == 0);
+void checkBlock(int dac, const Block& bytes) {
+    require(bytes[1] <= 1); // running is 0 or 1, nothing else
+    const StatusBlock b = protocol::DecodeStatus(bytes);
+    require(b.dac == dac);
+    require(b.divisor != 0);
+    if (!b.running) {
+        require(b.output == 0);
         return;
     }
-    const unsigned bias = le16(&b[2]);
-    const unsigned top = std::min(bias + le16(&b[4]), 0xFFFFu);
-    require(output >= bias && output <= top);
+    const RampFields ramp = protocol::DecodeRamp(b.record);
+    const unsigned top = std::min<unsigned>(ramp.bias + ramp.amplitude, 0xFFFFu);
+    require(b.output >= ramp.bias && b.output <= top);
 }
 
-bool record(const Block& b, std::span<const std::uint8_t> data) {
-    return std::equal(data.begin(), data.end(), b.begin() + 2, b.begin() + 11);
+bool holds(const StatusBlock& b, std::span<const std::uint8_t> data) {
+    return std::equal(data.begin(), data.end(), b.record.begin(), b.record.end());
 }
 
 // A just-started DAC is at the first point of its ramp.
-void checkJustStarted(const Block& b) {
-    require(b[1] == 1);
-    const unsigned bias = le16(&b[2]);
-    const unsigned up = le16(&b[6]);
-    const unsigned cycle = up + le16(&b[8]) + b[10];
-    const unsigned expected = up > 0 || cycle == 0 ? bias : std::min(bias + le16(&b[4]), 0xFFFFu);
-    require(le16(&b[14]) == expected);
+void checkJustStarted(const StatusBlock& b) {
+    require(b.running);
+    const RampFields ramp = protocol::DecodeRamp(b.record);
+    const unsigned cycle = unsigned{ramp.rampUp} + ramp.hold + ramp.rampDown;
+    const unsigned expected = ramp.rampUp > 0 || cycle == 0
+                                  ? ramp.bias
+                                  : std::min<unsigned>(ramp.bias + ramp.amplitude, 0xFFFFu);
+    require(b.output == expected);
 }
 
 void checkAcceptedWrite(std::uint16_t value, std::uint16_t index,
                         std::span<const std::uint8_t> data, const Snapshot& before,
                         const Snapshot& after) {
     const bool all = index == IndexAllDacs;
-    for (int dac = 0; dac < SimulatedDevice::DacCount; ++dac) {
-        const Block& was = before[dac];
-        const Block& is = after[dac];
+    for (int dac = 0; dac < protocol::DacCount; ++dac) {
+        const StatusBlock was = protocol::DecodeStatus(before[dac]);
+        const StatusBlock is = protocol::DecodeStatus(after[dac]);
         const bool target = all || index == dac;
-        if (value == 0x8000) { // the tick divisor, for every DAC, from now on
-            require(le16(&is[11]) == index);
-            require(std::equal(was.begin(), was.begin() + 11, is.begin()));
-            require(std::equal(was.begin() + 13, was.end(), is.begin() + 13));
+        if (value == protocol::ValueSetTick) { // the tick divisor, for every DAC, from now on
+            require(is.divisor == index);
+            StatusBlock rest = is;
+            rest.divisor = was.divisor;
+            require(rest == was);
             continue;
         }
         if (!target) {
@@ -124,20 +124,21 @@ void checkAcceptedWrite(std::uint16_t value, std::uint16_t index,
             continue;
         }
         switch (value) {
-        case 0x0000: // load: the record changes, running does not
-            require(data.size() == SimulatedDevice::RecordSize && record(is, data));
-            require(is[1] == was[1]);
+        case protocol::ValueLoad: // the record changes, running does not
+            require(data.size() == protocol::RampRecordSize && holds(is, data));
+            require(is.running == was.running);
             break;
-        case 0x0001: // run: with a record, the record too
+        case protocol::ValueRun: // with a record, the record too
             if (!data.empty())
-                require(record(is, data));
+                require(holds(is, data));
             else
-                require(std::equal(was.begin() + 2, was.begin() + 11, is.begin() + 2));
+                require(is.record == was.record);
             checkJustStarted(is);
             break;
-        case 0x0002: // stop
-            require(is[1] == 0 && le16(&is[14]) == 0);
-            require(std::equal(was.begin() + 2, was.begin() + 14, is.begin() + 2));
+        case protocol::ValueStop:
+            require(!is.running && is.output == 0);
+            require(is.record == was.record && is.divisor == was.divisor &&
+                    is.boardRange == was.boardRange);
             break;
         default:
             require(false); // no other value is a command
@@ -164,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint16_t length = in.u16();
 
         const Snapshot before = snapshot(device);
-        for (int dac = 0; dac < SimulatedDevice::DacCount; ++dac)
+        for (int dac = 0; dac < protocol::DacCount; ++dac)
             checkBlock(dac, before[dac]);
 
         switch (op & 3) {
@@ -177,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (result == status::GenFailure) {
                 require(after == before);
             } else {
-                require(request == device::RampRequest);
+                require(request == protocol::RampRequest);
                 checkAcceptedWrite(value, index, payload, before, after);
             }
             break;
@@ -187,15 +188,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::uint32_t received = 0xDEADBEEF;
             const Status result = device.read(request, value, index, buffer, received);
             require(result == status::Success || result == status::GenFailure);
-            require(received <= length && received <= SimulatedDevice::StatusSize);
+            require(received <= length && received <= protocol::StatusBlockSize);
             require(std::all_of(buffer.begin() + received, buffer.end(),
                                 [](std::uint8_t b) { return b == Sentinel; }));
             if (result == status::GenFailure) {
                 require(received == 0);
             } else {
-                require(request == device::RampRequest && value == 0 &&
-                        index < SimulatedDevice::DacCount);
-                require(received == std::min<std::uint32_t>(length, SimulatedDevice::StatusSize));
+                require(request == protocol::RampRequest && value == 0 &&
+                        index < protocol::DacCount);
+                require(received == std::min<std::uint32_t>(length, protocol::StatusBlockSize));
                 require(
                     std::equal(buffer.begin(), buffer.begin() + received, before[index].begin()));
             }
@@ -206,8 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::uint32_t range = std::uint32_t{value} << 16 | index;
             require(device.setBoardRange(range) == status::Success);
             const Snapshot after = snapshot(device);
-            for (int dac = 0; dac < SimulatedDevice::DacCount; ++dac) {
-                require(after[dac][13] == static_cast<std::uint8_t>(range));
+            for (int dac = 0; dac < protocol::DacCount; ++dac) {
+                require(protocol::DecodeStatus(after[dac]).boardRange == static_cast<std::uint8_t>(range));
                 require(
                     std::equal(before[dac].begin(), before[dac].begin() + 13, after[dac].begin()));
             }
@@ -216,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     const Snapshot last = snapshot(device);
-    for (int dac = 0; dac < SimulatedDevice::DacCount; ++dac)
+    for (int dac = 0; dac < protocol::DacCount; ++dac)
         checkBlock(dac, last[dac]);
     return 0;
 }

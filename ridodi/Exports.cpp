@@ -1,5 +1,5 @@
 // The library's only exported symbols; everything else is built hidden.
-#include "device/ridodi.h"
+#include "ridodi.h"
 #include "ridodi/Library.h"
 
 extern "C" {

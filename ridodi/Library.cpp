@@ -1,6 +1,6 @@
 #include "ridodi/Library.h"
 
-#include "device/ridodi.h"
+#include "ridodi.h"
 #include "ridodi/Settings.h"
 #include "ridodi/SimulatedDevice.h"
 #include "ridodi/Trace.h"

@@ -1,6 +1,6 @@
 #include "ridodi/SimulatedDevice.h"
 
-#include "device/RampCommands.h"
+#include "protocol/RampProtocol.h"
 
 #include <algorithm>
 
@@ -8,25 +8,21 @@ namespace ridodi {
 
 namespace {
 
-// The firmware answers the same request 0xC6 the program's commands are built from.
-using device::IndexAllDacs;
-using device::RampRequest;
-using device::TickClockHz;
-using device::ValueLoad;
-using device::ValueRun;
-using device::ValueSetTick;
-using device::ValueStop;
-constexpr std::uint16_t ValueStatus = 0x0000;
+using protocol::DacCount;
+using protocol::IndexAllDacs;
+using protocol::RampRequest;
+using protocol::TickClockHz;
+using protocol::ValueLoad;
+using protocol::ValueRun;
+using protocol::ValueSetTick;
+using protocol::ValueStatus;
+using protocol::ValueStop;
 
 // One tick lasts divisor periods of the 4 MHz tick clock, 250 ns each.
 constexpr std::chrono::nanoseconds TickClockPeriod{1'000'000'000 / TickClockHz};
 
-std::uint16_t le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
 bool isDac(std::uint16_t index) {
-    return index < SimulatedDevice::DacCount;
+    return index < DacCount;
 }
 
 } // namespace
@@ -63,7 +59,7 @@ Status SimulatedDevice::write(std::uint8_t request, std::uint16_t value, std::ui
     if (request != RampRequest)
         return status::GenFailure;
     advanceTicks();
-    const bool record = data.size() == RecordSize;
+    const bool record = data.size() == protocol::RampRecordSize;
     const bool empty = data.empty();
     switch (value) {
     case ValueLoad:
@@ -116,15 +112,8 @@ Status SimulatedDevice::read(std::uint8_t request, std::uint16_t value, std::uin
     advanceTicks();
     const Dac& dac = dacs_[index];
     const std::uint16_t output = outputOf(dac);
-    std::array<std::uint8_t, StatusSize> block{};
-    block[0] = static_cast<std::uint8_t>(index);
-    block[1] = dac.running ? 1 : 0;
-    std::copy(dac.record.begin(), dac.record.end(), block.begin() + 2);
-    block[11] = static_cast<std::uint8_t>(divisor_);
-    block[12] = static_cast<std::uint8_t>(divisor_ >> 8);
-    block[13] = boardRange_;
-    block[14] = static_cast<std::uint8_t>(output);
-    block[15] = static_cast<std::uint8_t>(output >> 8);
+    const auto block = protocol::EncodeStatus({static_cast<std::uint8_t>(index), dac.running,
+                                               dac.record, divisor_, boardRange_, output});
     const std::size_t count = std::min(buffer.size(), block.size());
     std::copy_n(block.begin(), count, buffer.begin());
     received = static_cast<std::uint32_t>(count);
@@ -145,11 +134,12 @@ Status SimulatedDevice::setBoardRange(std::uint32_t range) {
 std::uint16_t SimulatedDevice::outputOf(const Dac& dac) const {
     if (!dac.running)
         return 0;
-    const std::uint32_t bias = le16(&dac.record[0]);
-    const std::uint32_t amplitude = le16(&dac.record[2]);
-    const std::uint32_t up = le16(&dac.record[4]);
-    const std::uint32_t hold = le16(&dac.record[6]);
-    const std::uint32_t down = dac.record[8];
+    const protocol::RampFields ramp = protocol::DecodeRamp(dac.record);
+    const std::uint32_t bias = ramp.bias;
+    const std::uint32_t amplitude = ramp.amplitude;
+    const std::uint32_t up = ramp.rampUp;
+    const std::uint32_t hold = ramp.hold;
+    const std::uint32_t down = ramp.rampDown;
     const std::uint64_t cycle = std::uint64_t{up} + hold + down;
     if (cycle == 0)
         return static_cast<std::uint16_t>(bias);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/RampProtocol.h"
 #include "ridodi/Backend.h"
 
 #include <array>
@@ -16,9 +17,6 @@ public:
     // Monotonic time since any fixed origin; tests pass a clock they step.
     using Clock = std::function<std::chrono::nanoseconds()>;
 
-    static constexpr int DacCount = 3;
-    static constexpr std::size_t RecordSize = 9;
-    static constexpr std::size_t StatusSize = 16;
     // The program's default tick rate, 2500 Hz, so a fresh device ramps at
     // the speed the window's fields suggest before anyone sets the tick.
     static constexpr std::uint16_t InitialDivisor = 1600;
@@ -35,7 +33,7 @@ public:
 
 private:
     struct Dac {
-        std::array<std::uint8_t, RecordSize> record{};
+        protocol::RampRecord record{};
         bool running = false;
         std::uint64_t startTick = 0;
     };
@@ -50,7 +48,7 @@ private:
     std::uint64_t ticks_ = 0;
     std::uint16_t divisor_ = InitialDivisor;
     std::uint8_t boardRange_ = 0;
-    std::array<Dac, DacCount> dacs_{};
+    std::array<Dac, protocol::DacCount> dacs_{};
 };
 
 } // namespace ridodi

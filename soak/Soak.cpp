@@ -4,10 +4,10 @@
 // file descriptors; at the end they must be where they were.
 //
 // Usage: ridodi_soak sim|usb [calls]   (default 100000 on sim, 10000 on usb)
-#include "device/RampCommands.h"
-#include "device/ridodi.h"
+#include "protocol/RampProtocol.h"
+#include "ridodi.h"
 #include "ridodi/SimulatedDevice.h"
-#include "tests/ridodi/support/UsbEmulator.h"
+#include "support/UsbEmulator.h"
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -32,10 +32,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using device::RampRequest;
+using protocol::RampRequest;
 constexpr int CallsPerPlug = 1000;
-constexpr std::array<std::uint8_t, 9> DefaultRecord{0x00, 0x00, 0x87, 0x13, 0x88,
-                                                    0x13, 0x64, 0x00, 0x1E};
+constexpr auto DefaultRecord = protocol::DefaultRampRecord;
 
 // Growth allowed before it counts as a leak. Resident memory moves by whole
 // pages with the allocator's and the kernel's bookkeeping; the heap, counted
@@ -82,7 +81,7 @@ public:
         case 1:
             expect(GenericVendorRead(DeviceSelector, RampRequest, 0, dac, &size, buffer.data()), 0,
                    "status read");
-            if (size != ridodi::SimulatedDevice::StatusSize || buffer[0] != dac || buffer[1] != 1)
+            if (size != protocol::StatusBlockSize || buffer[0] != dac || buffer[1] != 1)
                 fail("status read: not the running DAC's status block");
             break;
         case 2:

@@ -3,7 +3,7 @@
 #include "device/RampCommands.h"
 #include "device/Send.h"
 #include "device/StatusText.h"
-#include "device/ridodi.h"
+#include "ridodi.h"
 #include "text/CountText.h"
 #include "text/HexText.h"
 #include "text/ParseInteger.h"

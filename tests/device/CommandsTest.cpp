@@ -1,9 +1,9 @@
-#include "device/CommandError.h"
 #include "device/RampCommands.h"
+#include "protocol/RampProtocol.h"
 #include "device/Send.h"
 #include "device/StatusText.h"
-#include "device/ridodi.h"
-#include "tests/support/RecordingLibrary.h"
+#include "ridodi.h"
+#include "support/RecordingLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -62,11 +62,11 @@ struct WriteCase {
 };
 
 TEST(SendWrite, EachCommandReachesTheLibraryAsBuilt) {
-    const Bytes ramp{0, 0, 0x87, 0x13, 0x88, 0x13, 0x64, 0, 0x1E};
+    const Bytes ramp(protocol::DefaultRampRecord.begin(), protocol::DefaultRampRecord.end());
     const WriteCase cases[] = {
-        {"load", [&] { return LoadRamp(2, ramp); }, 0x0000, 2, false, ramp},
-        {"output", [&] { return OutputRamp(1, ramp); }, 0x0001, 1, false, ramp},
-        {"output dac -1", [&] { return OutputRamp(static_cast<std::uint16_t>(-1), ramp); }, 0x0001,
+        {"load", [&] { return RampWrite(ValueLoad, 2, ramp); }, 0x0000, 2, false, ramp},
+        {"output", [&] { return RampWrite(ValueRun, 1, ramp); }, 0x0001, 1, false, ramp},
+        {"output dac -1", [&] { return RampWrite(ValueRun, static_cast<std::uint16_t>(-1), ramp); }, 0x0001,
          0xFFFF, false, ramp},
         {"start", [] { return StartDac(2); }, 0x0001, 2, true, {}},
         {"start all", [] { return StartAllDacs(); }, 0x0001, 0x00FF, true, {}},

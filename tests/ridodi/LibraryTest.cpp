@@ -1,7 +1,8 @@
 // The three calls as the program makes them, on the simulated device or with
 // no device; the USB backend has its own tests.
+#include "protocol/RampProtocol.h"
 #include "ridodi/Library.h"
-#include "device/ridodi.h"
+#include "ridodi.h"
 #include "ridodi/Settings.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ namespace {
 using namespace ridodi;
 using Bytes = std::vector<std::uint8_t>;
 
-const Bytes DefaultRecord{0x00, 0x00, 0x87, 0x13, 0x88, 0x13, 0x64, 0x00, 0x1E};
+const Bytes DefaultRecord(protocol::DefaultRampRecord.begin(), protocol::DefaultRampRecord.end());
 
 class LibraryCalls : public testing::Test {
 protected:

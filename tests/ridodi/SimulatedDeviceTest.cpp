@@ -1,3 +1,4 @@
+#include "protocol/RampProtocol.h"
 #include "ridodi/SimulatedDevice.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
 constexpr std::uint8_t C6 = 0xC6;
-const Bytes DefaultRecord{0x00, 0x00, 0x87, 0x13, 0x88, 0x13, 0x64, 0x00, 0x1E};
+const Bytes DefaultRecord(protocol::DefaultRampRecord.begin(), protocol::DefaultRampRecord.end());
 
 struct ManualClock {
     std::chrono::nanoseconds now{1s};
@@ -34,7 +35,9 @@ Bytes statusBlock(SimulatedDevice& sim, std::uint16_t dac, std::uint32_t capacit
 
 std::uint16_t output(SimulatedDevice& sim, std::uint16_t dac) {
     const Bytes block = statusBlock(sim, dac);
-    return static_cast<std::uint16_t>(block[14] | (block[15] << 8));
+    return protocol::DecodeStatus(std::span<const std::uint8_t, protocol::StatusBlockSize>(
+                                      block.data(), protocol::StatusBlockSize))
+        .output;
 }
 
 struct Write {

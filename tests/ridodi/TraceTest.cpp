@@ -1,3 +1,4 @@
+#include "protocol/RampProtocol.h"
 #include "ridodi/Trace.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@ namespace {
 using namespace ridodi;
 
 TEST(TraceLine, Write) {
-    const std::vector<std::uint8_t> ramp{0x00, 0x00, 0x87, 0x13, 0x88, 0x13, 0x64, 0x00, 0x1E};
+    const auto& ramp = protocol::DefaultRampRecord;
     EXPECT_EQ(traceWrite(0xC6, 0x0001, 0x0000, 9, ramp.data(), 0),
               "GenericVendorWrite request=C6 value=0001 index=0000 size=9 status=0 "
               "data=00 00 87 13 88 13 64 00 1E");

@@ -1,9 +1,10 @@
 // The USB backend against a device emulated with umockdev: libusb runs for
 // real and talks to the emulator through its usbfs ioctls.
-#include "device/ridodi.h"
+#include "protocol/RampProtocol.h"
+#include "ridodi.h"
 #include "ridodi/Library.h"
 #include "ridodi/SimulatedDevice.h"
-#include "tests/ridodi/support/UsbEmulator.h"
+#include "support/UsbEmulator.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ using namespace ridodi_test;
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
-const Bytes DefaultRecord{0x00, 0x00, 0x87, 0x13, 0x88, 0x13, 0x64, 0x00, 0x1E};
+const Bytes DefaultRecord(protocol::DefaultRampRecord.begin(), protocol::DefaultRampRecord.end());
 
 class UsbBackend : public testing::Test {
 protected:

@@ -1,7 +1,7 @@
 // The buttons: the exact call each one makes, the conversions that stop it
 // before anything is sent, and the status strip.
 #include "FormFixture.h"
-#include "device/ridodi.h"
+#include "ridodi.h"
 
 #include <QPalette>
 #include <functional>

@@ -1,7 +1,7 @@
 // Live field behaviour: the two byte-list validations, ramp regeneration and
 // start-up.
 #include "FormFixture.h"
-#include "device/ridodi.h"
+#include "ridodi.h"
 
 #include <QPalette>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/RecordingLibrary.h"
+#include "support/RecordingLibrary.h"
 #include "ui/Unit1.h"
 #include "ui/toolkit/ErrorBox.h"
 

@@ -1,4 +1,4 @@
-#include "tests/ridodi/support/UsbEmulator.h"
+#include "support/UsbEmulator.h"
 
 #include "ridodi/SimulatedDevice.h"
 
