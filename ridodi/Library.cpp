@@ -1,12 +1,12 @@
 #include "ridodi/Library.h"
 
 #include "ridodi.h"
+#include "ridodi/Messages.h"
 #include "ridodi/Settings.h"
 #include "ridodi/SimulatedDevice.h"
 #include "ridodi/Trace.h"
 #include "ridodi/UsbBackend.h"
 
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -18,10 +18,6 @@ namespace {
 
 // A control transfer's wLength is 16 bits; larger data would have to be cut.
 constexpr std::uint32_t MaxTransferSize = 0xFFFF;
-
-void say(const std::string& line) {
-    std::fprintf(stderr, "ridodi: %s\n", line.c_str());
-}
 
 struct State {
     TraceSink trace;

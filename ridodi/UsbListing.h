@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ridodi {
+
+// One attached USB device as a person choosing a device needs to see it.
+struct UsbDeviceInfo {
+    std::uint16_t vendor = 0;
+    std::uint16_t product = 0;
+    std::uint8_t bus = 0;
+    std::string portPath;                    // "4.2": the ports from the root hub down
+    std::optional<std::string> serial;       // absent when the device has none or it is unreadable
+    std::optional<std::string> manufacturer; // string descriptors, when readable
+    std::optional<std::string> productName;
+    bool accessible = false; // this user may open it
+    std::string problem;     // why it cannot be opened, empty when it can
+};
+
+// The attached USB devices, optionally only those with these ids. Not one of
+// the library's exported functions: the programs' device listing and chooser
+// use it through the library's C++ core.
+std::vector<UsbDeviceInfo> listUsbDevices(std::optional<std::uint16_t> vendor = {},
+                                          std::optional<std::uint16_t> product = {});
+
+// The device setting that names exactly this device by its place on the bus:
+// "usb:VVVV:PPPP@BUS-PORT[.PORT...]", e.g. "usb:1d50:6018@1-4.2".
+std::string usbDeviceSpec(const UsbDeviceInfo& device);
+
+// The udev rule line that lets the seat's user open devices with these ids.
+std::string udevRuleLine(std::uint16_t vendor, std::uint16_t product);
+
+} // namespace ridodi
