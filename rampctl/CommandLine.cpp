@@ -1,0 +1,221 @@
+#include "rampctl/CommandLine.h"
+
+#include "rampctl/Json.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#ifndef RAMPCTL_VERSION
+#define RAMPCTL_VERSION "unknown"
+#endif
+
+namespace rampctl {
+
+namespace {
+
+constexpr const char* Description =
+    "Send the ramp generator the requests the rampgen window sends, through the\n"
+    "same command layer, and print what the window would show.\n"
+    "\n"
+    "Numbers are decimal, or hexadecimal after $ or 0x, as in the window's ramp and\n"
+    "tick fields: 22, $16 and 0x16 are the same. The window's \"hex\" fields (read\n"
+    "length, value, index, byte lists) are hexadecimal without a prefix, so the\n"
+    "window's read length \"16\" is --length 22 here. BYTES are such hexadecimal\n"
+    "bytes without a prefix, separated by blanks or commas: 01 A0 ff or 01,a0,FF.\n";
+
+constexpr const char* Footer =
+    "Exit status: 0 when every request was accepted; 1 when the device returned a\n"
+    "status other than 0, shown on standard error as the window's status strip shows\n"
+    "it (\"31: A device attached to the system is not functioning.\"); 2 for a usage\n"
+    "or conversion error (\"'$zz' is not a valid integer value.\"), and then nothing\n"
+    "is sent.\n"
+    "\n"
+    "Scripts: -f FILE (- for standard input) runs one command per line, as it would\n"
+    "be typed after rampctl and its options, through one opened device. Blank lines\n"
+    "and lines starting with # are skipped. Every line is checked before the first\n"
+    "is sent; the run stops at the first line that fails and names it.\n"
+    "\n"
+    "Environment: RIDODI_DEVICE, RIDODI_TIMEOUT_MS and RIDODI_TRACE choose the\n"
+    "device, the transfer timeout and the trace file, as for the device library;\n"
+    "--device, --timeout and --trace override them.\n"
+    "\n"
+    "Example: rampctl --device sim ramp --dac 1 --amplitude 2000 && rampctl read --index 1\n";
+
+constexpr const char* CommandFooter =
+    "Numbers are decimal, or hexadecimal after $ or 0x. BYTES are hexadecimal\n"
+    "without a prefix. rampctl --help tells more.";
+
+// --help-all: the list of commands as --help shows it, then each command's
+// arguments under a heading of its own, a layout help2man turns into a man
+// page with one subsection a command.
+class AllCommandsFormatter : public CLI::Formatter {
+public:
+    std::string make_subcommands(const CLI::App* app, CLI::AppFormatMode mode) const override {
+        if (mode != CLI::AppFormatMode::All)
+            return CLI::Formatter::make_subcommands(app, mode);
+        std::string out = CLI::Formatter::make_subcommands(app, CLI::AppFormatMode::Normal);
+        for (const CLI::App* command : app->get_subcommands({})) {
+            out += "\nArguments of " + command->get_name() + ":\n";
+            for (const bool positional : {true, false}) {
+                for (const CLI::Option* option : command->get_options({})) {
+                    if (option == command->get_help_ptr() ||
+                        option->get_positional() != positional)
+                        continue;
+                    out += make_option(option, positional);
+                }
+            }
+        }
+        return out;
+    }
+};
+
+// Options and positionals (a name without dashes) are kept as typed; the window's conversions come later.
+CLI::Option* Text(CLI::App* command, const std::string& name, std::optional<std::string>& field,
+                  const std::string& help, const std::string& type = "N") {
+    return command
+        ->add_option_function<std::string>(
+            name, [&field](const std::string& text) { field = text; }, help)
+        ->type_name(type);
+}
+
+// The commands and their arguments, for the program's arguments and for the
+// lines of a script alike.
+void AddCommands(CLI::App& app, CommandWords& words) {
+    const auto command = [&](const char* name, const char* help) {
+        CLI::App* sub = app.add_subcommand(name, help);
+        sub->footer(CommandFooter);
+        sub->group("Commands");
+        sub->callback([&words, name] { words.name = name; });
+        return sub;
+    };
+
+    CLI::App* read = command("read", "Read status bytes (Read Configuration); prints them in hex");
+    Text(read, "--index", words.index, "index: the DAC (default 0)");
+    Text(read, "--value", words.value, "value (default 0)");
+    Text(read, "--length", words.length, "bytes to ask for, 0 to 65535 (default 22)");
+
+    CLI::App* write =
+        command("write", "Write bytes to request C6 (WriteButton); no BYTES sends none");
+    Text(write, "--index", words.index, "index: the DAC (default 0)");
+    Text(write, "--value", words.value, "value (default 0)");
+    write->add_option("BYTES", words.bytes, "hexadecimal bytes, joined with blanks")->type_name("");
+
+    CLI::App* ramp = command("ramp", "Load a ramp record into a DAC and start it (Output ramp now)");
+    Text(ramp, "--dac", words.dac, "the DAC, low 16 bits sent as the index (default 0)");
+    Text(ramp, "--bias", words.bias, "bias, low 16 bits (default 0)");
+    Text(ramp, "--amplitude", words.amplitude, "amplitude, low 16 bits (default 4999)");
+    Text(ramp, "--up", words.rampUp, "ramp-up ticks, low 16 bits (default 5000)");
+    Text(ramp, "--hold", words.hold, "hold ticks, low 16 bits (default 100)");
+    Text(ramp, "--down", words.rampDown, "ramp-down ticks, low 8 bits (default 30)");
+    ramp->add_flag("--load-only", words.loadOnly,
+                   "only load the record, do not start (Load Ramp Data Only)");
+    CLI::Option* dryRun = ramp->add_flag(
+        "--dry-run", words.dryRun, "send nothing; print the record and the ramp's timing");
+    ramp->add_option_function<std::string>(
+            "--tick", [&words](const std::string& text) { words.tickHz = text; },
+            "tick rate in Hz for the timing (default 2500)")
+        ->type_name("HZ")
+        ->needs(dryRun);
+
+    const char* dacHelp = "0, 1, 2 or all";
+    Text(command("start", "Start a DAC (start DAC n), or all of them (start ALL DAC)"), "DAC",
+               words.target, dacHelp, "")
+        ->required();
+    Text(command("stop", "Stop a DAC (stop DAC n), or all of them: three stops"), "DAC",
+               words.target, dacHelp, "")
+        ->required();
+    Text(command("tick", "Set the global tick rate (Init Global Tick), 62 to 4000000 Hz"),
+               "HZ", words.target, "the rate in Hz", "")
+        ->required();
+    Text(command("range", "Set the board's DAC output range (DACSetBoardRange)"), "CODE",
+               words.target, "the range code", "")
+        ->required();
+    Text(command("list", "List the attached USB devices, or those with these ids"), "IDS",
+               words.target, "VVVV:PPPP, hexadecimal vendor and product ids", "");
+    Text(command("udev-rule",
+                       "Print the udev rule line that lets the seat's user open these devices"),
+               "IDS", words.target, "VVVV:PPPP, hexadecimal vendor and product ids", "")
+        ->required();
+}
+
+} // namespace
+
+std::variant<Invocation, EarlyExit> ParseArguments(int argc, char** argv) {
+    Invocation invocation;
+    CommandWords words;
+    GlobalOptions& options = invocation.options;
+
+    CLI::App app(Description, "rampctl");
+    app.formatter(std::make_shared<AllCommandsFormatter>());
+    app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+    app.set_version_flag("--version", "rampctl " RAMPCTL_VERSION, "Print the version and exit");
+    app.add_option_function<std::string>(
+           "--device", [&](const std::string& text) { options.device = text; },
+           "the device: sim, usb:VVVV:PPPP, usb:VVVV:PPPP:SERIAL or usb:VVVV:PPPP@BUS-PORT[.PORT...]")
+        ->type_name("SPEC");
+    app.add_option_function<unsigned>(
+           "--timeout", [&](unsigned ms) { options.timeoutMs = ms; },
+           "timeout of one transfer, 1 to 600000 ms (default 1000)")
+        ->type_name("MS")
+        ->check(CLI::Range(1u, 600000u).description(""));
+    app.add_option_function<std::string>(
+           "--trace", [&](const std::string& text) { options.trace = text; },
+           "append one line per library call to FILE, - for standard error")
+        ->type_name("FILE");
+    app.add_flag("--json", options.json, "print one JSON object per command, on one line");
+    app.add_option_function<std::string>(
+           "-f", [&](const std::string& text) { options.script = text; },
+           "run the commands of FILE, one a line; - for standard input")
+        ->type_name("FILE");
+    AddCommands(app, words);
+    app.require_subcommand(0, 1);
+    // After the commands, which would copy it: each has its own short footer.
+    app.footer(Footer);
+    app.set_help_all_flag("--help-all", "Print this help with every command's options, and exit");
+
+    try {
+        app.parse(argc, argv);
+        if (options.script && !words.name.empty())
+            throw CLI::ValidationError("-f runs a script: give no command with it");
+        if (!options.script && words.name.empty())
+            throw CLI::ValidationError("give a command, or -f FILE");
+    } catch (const CLI::ParseError& error) {
+        const auto code = app.exit(error, std::cout, std::cerr);
+        if (code == static_cast<int>(CLI::ExitCodes::Success))
+            return EarlyExit{0};
+        // Callbacks may not have run: ask the parser what it saw.
+        if (app.get_option("--json")->count() > 0) {
+            const auto commands = app.get_subcommands();
+            const std::string name = commands.empty() ? "" : commands.front()->get_name();
+            std::cout << JsonObject()
+                             .text("command", name)
+                             .null("status")
+                             .text("text", error.what())
+                             .str()
+                      << std::endl;
+        }
+        return EarlyExit{2};
+    }
+    if (!words.name.empty())
+        invocation.command = std::move(words);
+    return invocation;
+}
+
+CommandWords ParseScriptLine(const std::string& line) {
+    CommandWords words;
+    CLI::App app("rampctl script line");
+    app.set_help_flag(); // a script line asks for no help: --help is not an option there
+    AddCommands(app, words);
+    app.require_subcommand(1);
+    try {
+        app.parse(line, false);
+    } catch (const CLI::ParseError& error) {
+        throw UsageError(error.what());
+    }
+    return words;
+}
+
+} // namespace rampctl

@@ -1,0 +1,104 @@
+#pragma once
+
+// What each command of rampctl sends, worked out from its typed words with the
+// window's own conversions and request builders, before anything is sent.
+
+#include "device/RampCommands.h"
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace rampctl {
+
+// One command as typed: its name and the texts of its arguments, unconverted.
+// An absent option takes the window's default.
+struct CommandWords {
+    std::string name;
+    // read and write
+    std::optional<std::string> index;
+    std::optional<std::string> value;
+    std::optional<std::string> length;
+    std::vector<std::string> bytes;
+    // ramp
+    std::optional<std::string> dac;
+    std::optional<std::string> bias;
+    std::optional<std::string> amplitude;
+    std::optional<std::string> rampUp;
+    std::optional<std::string> hold;
+    std::optional<std::string> rampDown;
+    std::optional<std::string> tickHz;
+    bool loadOnly = false;
+    bool dryRun = false;
+    // start and stop (N or "all"), tick (HZ), range (CODE), list and udev-rule (VVVV:PPPP)
+    std::optional<std::string> target;
+};
+
+// Words that parse but name nothing the window could send (a DAC beyond the
+// three start buttons, malformed USB ids). Its message ends with a full stop.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The read length the window starts with: its field holds "16", hexadecimal.
+inline constexpr std::int32_t DefaultReadLength = 0x16;
+// The tick rate the window starts with, in Hz; the device powers up at it too.
+inline constexpr std::int32_t DefaultTickHz = 2500;
+
+struct UsbIds {
+    std::uint16_t vendor = 0;
+    std::uint16_t product = 0;
+};
+
+// "VVVV:PPPP" with 4 hexadecimal digits each, as in a device setting.
+// Throws UsageError.
+UsbIds ParseUsbIds(const std::string& text);
+
+// One call of the device library.
+struct Write {
+    device::VendorRequest request;
+};
+struct Read {
+    device::VendorRequest request;
+};
+struct SetBoardRange {
+    std::uint32_t code = 0;
+};
+using Exchange = std::variant<Write, Read, SetBoardRange>;
+using Exchanges = std::vector<Exchange>;
+
+// ramp --dry-run: the request it would send and the ramp's timing.
+struct RampPreview {
+    device::VendorRequest request;
+    std::uint32_t tickHz = DefaultTickHz;
+    std::uint16_t divisor = 0;
+};
+struct ListDevices {
+    std::optional<UsbIds> ids;
+};
+struct PrintUdevRule {
+    UsbIds ids;
+};
+
+using Action = std::variant<Exchanges, RampPreview, ListDevices, PrintUdevRule>;
+
+struct Command {
+    std::string name;
+    Action action;
+};
+
+// Converts the command's texts in the order the window converts its fields;
+// the first that fails throws text::ConversionError, device::CommandError or
+// UsageError, and then nothing is sent.
+Command PlanCommand(const CommandWords& words);
+
+// The text the window's error box would show for a failed conversion: the
+// message with a full stop, which the box adds when it is missing.
+std::string ErrorBoxText(const std::exception& error);
+
+} // namespace rampctl

@@ -1,0 +1,35 @@
+// rampctl: the ramp generator from a terminal and from scripts.
+#include "device/RidodiLibrary.h"
+#include "rampctl/CommandLine.h"
+#include "rampctl/Run.h"
+
+#include <cstdlib>
+#include <string>
+#include <variant>
+
+namespace {
+
+// The device library reads its settings from the environment on its first
+// call, so the options become those variables before anything is sent.
+void SetLibraryEnvironment(const rampctl::GlobalOptions& options) {
+    if (options.device)
+        setenv("RIDODI_DEVICE", options.device->c_str(), 1);
+    if (options.timeoutMs)
+        setenv("RIDODI_TIMEOUT_MS", std::to_string(*options.timeoutMs).c_str(), 1);
+    if (options.trace)
+        setenv("RIDODI_TRACE", options.trace->c_str(), 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    auto parsed = rampctl::ParseArguments(argc, argv);
+    if (const auto* early = std::get_if<rampctl::EarlyExit>(&parsed))
+        return early->status;
+    const auto& invocation = std::get<rampctl::Invocation>(parsed);
+    SetLibraryEnvironment(invocation.options);
+    device::RidodiLibrary library;
+    if (invocation.command)
+        return rampctl::RunCommand(*invocation.command, library, invocation.options.json);
+    return rampctl::RunScript(*invocation.options.script, library, invocation.options.json);
+}
