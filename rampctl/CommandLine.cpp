@@ -213,6 +213,12 @@ CommandWords ParseScriptLine(const std::string& line) {
     try {
         app.parse(line, false);
     } catch (const CLI::ParseError& error) {
+        // A line that names no command gets the message the command line would give.
+        if (app.get_subcommands().empty()) {
+            const auto words = CLI::detail::split_up(line);
+            if (!words.empty())
+                throw UsageError("The following argument was not expected: " + words.front());
+        }
         throw UsageError(error.what());
     }
     return words;

@@ -1,0 +1,289 @@
+// rampctl as a script calls it: a whole process on the simulated device, each
+// command checked against the line the device library traces for it.
+#include "Process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using rampctl_test::FileLines;
+using rampctl_test::ProcessResult;
+using rampctl_test::RunProcess;
+using rampctl_test::TemporaryFolder;
+
+namespace {
+
+const std::string Stall = "31: A device attached to the system is not functioning.\n";
+const std::string FreshStatus = "00 00 00 00 00 00 00 00 00 00 00 40 06 00 00 00";
+
+class Rampctl : public ::testing::Test {
+protected:
+    // rampctl on the simulator, tracing into this test's own file.
+    ProcessResult Run(std::vector<std::string> arguments, const std::string& input = {}) {
+        arguments.insert(arguments.begin(), {RAMPCTL_PATH, "--device", "sim", "--trace", trace});
+        return RunProcess(arguments, {}, input);
+    }
+
+    TemporaryFolder folder;
+    const std::string trace = folder.path("trace");
+};
+
+struct CommandCase {
+    std::vector<std::string> arguments;
+    std::vector<std::string> traced;
+    std::string out;
+    int exitStatus = 0;
+};
+
+TEST_F(Rampctl, EachCommandSendsWhatTheWindowSends) {
+    const CommandCase cases[] = {
+        {{"read"},
+         {"GenericVendorRead request=C6 value=0000 index=0000 capacity=22 received=16 status=0 "
+          "data=" + FreshStatus},
+         FreshStatus + "\n"},
+        // Numbers are decimal, or hexadecimal after $ or 0x.
+        {{"read", "--index", "2", "--length", "$4"},
+         {"GenericVendorRead request=C6 value=0000 index=0002 capacity=4 received=4 status=0 "
+          "data=02 00 00 00"},
+         "02 00 00 00\n"},
+        // A read of no bytes prints an empty line.
+        {{"read", "--length", "0x0"},
+         {"GenericVendorRead request=C6 value=0000 index=0000 capacity=0 received=0 status=0 data="},
+         "\n"},
+        {{"read", "--value", "1"},
+         {"GenericVendorRead request=C6 value=0001 index=0000 capacity=22 received=0 status=31 data="},
+         "",
+         1},
+        // The arguments are joined into one byte list, in the window's grammar.
+        {{"write", "--index", "1", "00,00", "87 13", "88", "13", "64", "00", "1e"},
+         {"GenericVendorWrite request=C6 value=0000 index=0001 size=9 status=0 "
+          "data=00 00 87 13 88 13 64 00 1E"},
+         ""},
+        // No bytes: a typed payload of none, not a missing one.
+        {{"write"},
+         {"GenericVendorWrite request=C6 value=0000 index=0000 size=0 status=31 data="},
+         "",
+         1},
+        {{"ramp"},
+         {"GenericVendorWrite request=C6 value=0001 index=0000 size=9 status=0 "
+          "data=00 00 87 13 88 13 64 00 1E"},
+         ""},
+        // Each field keeps its low bits, with no error, as in the window.
+        {{"ramp", "--load-only", "--dac", "1", "--bias", "-1", "--amplitude", "70000", "--up", "1",
+          "--hold", "0x10", "--down", "300"},
+         {"GenericVendorWrite request=C6 value=0000 index=0001 size=9 status=0 "
+          "data=FF FF 70 11 01 00 10 00 2C"},
+         ""},
+        {{"ramp", "--dac", "-1"},
+         {"GenericVendorWrite request=C6 value=0001 index=FFFF size=9 status=31 "
+          "data=00 00 87 13 88 13 64 00 1E"},
+         "",
+         1},
+        {{"start", "1"},
+         {"GenericVendorWrite request=C6 value=0001 index=0001 size=0 status=0 data=null"},
+         ""},
+        {{"start", "all"},
+         {"GenericVendorWrite request=C6 value=0001 index=00FF size=0 status=0 data=null"},
+         ""},
+        {{"stop", "$2"},
+         {"GenericVendorWrite request=C6 value=0002 index=0002 size=0 status=0 data=null"},
+         ""},
+        // The window has no stop-all request: three stops.
+        {{"stop", "all"},
+         {"GenericVendorWrite request=C6 value=0002 index=0000 size=0 status=0 data=null",
+          "GenericVendorWrite request=C6 value=0002 index=0001 size=0 status=0 data=null",
+          "GenericVendorWrite request=C6 value=0002 index=0002 size=0 status=0 data=null"},
+         ""},
+        {{"tick", "2500"},
+         {"GenericVendorWrite request=C6 value=8000 index=0640 size=0 status=0 data=null"},
+         ""},
+        {{"tick", "62"},
+         {"GenericVendorWrite request=C6 value=8000 index=FC04 size=0 status=0 data=null"},
+         ""},
+        {{"tick", "4000000"},
+         {"GenericVendorWrite request=C6 value=8000 index=0001 size=0 status=0 data=null"},
+         ""},
+        {{"range", "3"}, {"DACSetBoardRange range=3 status=0"}, ""},
+        {{"range", "-1"}, {"DACSetBoardRange range=4294967295 status=0"}, ""},
+    };
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        std::remove(trace.c_str());
+        const ProcessResult result = Run(c.arguments);
+        EXPECT_EQ(FileLines(trace), c.traced);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
+        // A refused request shows the window's status text.
+        EXPECT_EQ(result.err, c.exitStatus == 0 ? "" : Stall);
+    }
+}
+
+TEST_F(Rampctl, DryRunSendsNothingAndShowsTheRampInTime) {
+    ProcessResult result = Run({"ramp", "--dry-run", "--dac", "2", "--load-only", "--tick", "3000"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "record:    00 00 87 13 88 13 64 00 1E\n"
+                          "request:   C6 value 0000 index 0002\n"
+                          "tick:      3000 Hz, divisor 1333, 0.00033325 s\n"
+                          "ramp-up:   1.66625 s\n"
+                          "hold:      0.033325 s\n"
+                          "ramp-down: 0.0099975 s\n"
+                          "period:    1.7095725 s\n");
+    // The default rate is the window's, 2500 Hz: 0.4 ms a tick.
+    result = Run({"ramp", "--dry-run", "--up", "10", "--hold", "0", "--down", "5"});
+    EXPECT_NE(result.out.find("ramp-up:   0.004 s\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("period:    0.006 s\n"), std::string::npos) << result.out;
+    EXPECT_TRUE(FileLines(trace).empty());
+}
+
+struct ErrorCase {
+    std::vector<std::string> arguments;
+    std::string message; // the whole of standard error, or its start for a usage line
+    bool whole = true;
+};
+
+// Nothing is sent for any of them, so the library is never even called.
+TEST_F(Rampctl, ArgumentErrorsExitWith2AndSendNothing) {
+    const ErrorCase cases[] = {
+        {{"read", "--length", "$zz"}, "'$zz' is not a valid integer value.\n"},
+        {{"read", "--length", "16 "}, "'16 ' is not a valid integer value.\n"},
+        {{"read", "--length", "70000"}, "Read length must be between 0 and FFFF.\n"},
+        {{"read", "--length", "-1"}, "Read length must be between 0 and FFFF.\n"},
+        {{"read", "--index", "2147483648"}, "'2147483648' is not a valid integer value.\n"},
+        // Bytes take no prefix: the window's grammar puts its own "$" in front.
+        {{"write", "1", "2", "zz", "3"}, "'$zz' is not a valid integer value.\n"},
+        {{"write", "0x10"}, "'$0x10' is not a valid integer value.\n"},
+        {{"write", "--value", "v", "01"}, "'v' is not a valid integer value.\n"},
+        {{"ramp", "--amplitude", "12x"}, "'12x' is not a valid integer value.\n"},
+        // The first field that fails is the one reported, in the window's order.
+        {{"ramp", "--down", "d", "--bias", "b"}, "'b' is not a valid integer value.\n"},
+        {{"ramp", "--dry-run", "--tick", "0"}, "Division by zero.\n"},
+        {{"tick", "0"}, "Division by zero.\n"},
+        {{"tick", "61"}, "Tick rate must be between 62 and 4000000 Hz.\n"},
+        {{"tick", "-5"}, "Tick rate must be between 62 and 4000000 Hz.\n"},
+        {{"start", "3"}, "'3' is not a DAC; use 0, 1, 2 or all.\n"},
+        {{"stop", "-1"}, "'-1' is not a DAC; use 0, 1, 2 or all.\n"},
+        {{"stop", "ALL"}, "'ALL' is not a valid integer value.\n"},
+        {{"range", ""}, "'' is not a valid integer value.\n"},
+        {{"udev-rule", "123:4567"}, "'123:4567' are no USB ids; use VVVV:PPPP, 4 hexadecimal digits each.\n"},
+        {{"list", "1234-5678"}, "'1234-5678' are no USB ids; use VVVV:PPPP, 4 hexadecimal digits each.\n"},
+        // Usage errors: the parser's line, then where to find help.
+        {{}, "give a command, or -f FILE\n", false},
+        {{"frob"}, "The following argument was not expected: frob\n", false},
+        {{"start"}, "DAC is required\n", false},
+        {{"read", "--bogus"}, "The following argument was not expected: --bogus\n", false},
+        {{"read", "--json"}, "The following argument was not expected: --json\n", false},
+        {{"tick", "100", "200"}, "The following argument was not expected: 200\n", false},
+        {{"ramp", "--tick", "100"}, "--tick requires --dry-run\n", false},
+        {{"--timeout", "0", "read"}, "--timeout: Value 0 not in range", false},
+        {{"-f", "script", "read"}, "-f runs a script: give no command with it\n", false},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const ProcessResult result = Run(c.arguments);
+        EXPECT_EQ(result.exitStatus, 2);
+        if (c.whole)
+            EXPECT_EQ(result.err, c.message);
+        else
+            EXPECT_EQ(result.err.substr(0, c.message.size()), c.message);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(FileLines(trace).empty());
+    }
+}
+
+TEST_F(Rampctl, HelpAndVersionExitWith0) {
+    ProcessResult result = Run({"--help"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.out.find("hexadecimal after $ or 0x"), std::string::npos);
+    EXPECT_NE(result.out.find("are hexadecimal without a prefix"), std::string::npos);
+    result = Run({"ramp", "--help"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.out.find("--load-only"), std::string::npos);
+    result = Run({"--version"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "rampctl " RAMPCTL_VERSION "\n");
+    EXPECT_TRUE(FileLines(trace).empty());
+}
+
+TEST_F(Rampctl, OptionsOverrideTheLibraryVariables) {
+    const std::string other = folder.path("other-trace");
+    const ProcessResult result =
+        RunProcess({RAMPCTL_PATH, "--device", "sim", "--trace", trace, "--timeout", "50", "start", "0"},
+                   {"RIDODI_DEVICE=usb:0000:0000", "RIDODI_TRACE=" + other, "RIDODI_TIMEOUT_MS=x"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(FileLines(trace).size(), 1u);
+    EXPECT_TRUE(FileLines(other).empty());
+}
+
+TEST_F(Rampctl, TheLibrarysReasonComesWithTheStatus) {
+    // No device named anywhere: the library says why, rampctl the status text.
+    const ProcessResult result = RunProcess({RAMPCTL_PATH, "start", "0"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "ridodi: no device named: set RIDODI_DEVICE=sim for the simulated ramp "
+                          "generator, or RIDODI_DEVICE=usb:VVVV:PPPP for a USB device\n"
+                          "1167: The device is not connected.\n");
+}
+
+// Three ramps loaded, all started, one read back: through one opened device,
+// so the read sees what the lines before it did.
+TEST_F(Rampctl, AScriptRunsItsLinesThroughOneDevice) {
+    const std::string script = folder.write("ramps", "# three ramps, then all of them\n"
+                                                     "ramp --dac 0 --load-only\n"
+                                                     "\n"
+                                                     "ramp --dac 1 --amplitude 2000 --load-only\r\n"
+                                                     "   # indented comment\n"
+                                                     "  ramp --dac 2 --bias 100 --load-only\n"
+                                                     "start all\n"
+                                                     "read --index 1 --length 11\n");
+    const ProcessResult result = Run({"-f", script});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "01 01 00 00 D0 07 88 13 64 00 1E\n");
+    const auto lines = FileLines(trace);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], "GenericVendorWrite request=C6 value=0000 index=0001 size=9 status=0 "
+                        "data=00 00 D0 07 88 13 64 00 1E");
+    EXPECT_EQ(lines[3], "GenericVendorWrite request=C6 value=0001 index=00FF size=0 status=0 data=null");
+}
+
+TEST_F(Rampctl, AScriptStopsAtTheLineTheDeviceRefuses) {
+    const std::string script = folder.write("script", "start 0\n"
+                                                      "stop 0\n"
+                                                      "# the simulator stalls an unknown value\n"
+                                                      "write --value 7 01\n"
+                                                      "start 1\n");
+    const ProcessResult result = Run({"-f", script});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, script + ":4: " + Stall);
+    EXPECT_EQ(FileLines(trace).size(), 3u); // line 5 never ran
+}
+
+// Every line is converted before the first is sent, so a typing error late in
+// a script leaves the device as it was.
+TEST_F(Rampctl, AScriptWithAnErrorSendsNothingAndNamesTheLine) {
+    struct Case {
+        std::string script;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"start 0\nstart 1\nwrite 1 2 zz\nstart 2\n", "<stdin>:3: '$zz' is not a valid integer value.\n"},
+        {"start 0\n\ntick 0\n", "<stdin>:3: Division by zero.\n"},
+        {"start 0\nfrob 1\n", "<stdin>:2: The following argument was not expected: frob.\n"},
+        {"start 0\nstart --json 1\n", "<stdin>:2: The following argument was not expected: --json.\n"},
+        {"read\nread --help\n", "<stdin>:2: The following argument was not expected: --help.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const ProcessResult result = Run({"-f", "-"}, c.script);
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_TRUE(FileLines(trace).empty());
+    }
+}
+
+TEST_F(Rampctl, AScriptThatCannotBeReadIsAUsageError) {
+    const ProcessResult result = Run({"-f", folder.path("missing")});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, "cannot read '" + folder.path("missing") + "': No such file or directory\n");
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+// rampctl --json, parsed back by a JSON parser that is not ours.
+#include "Process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using rampctl_test::FileLines;
+using rampctl_test::ProcessResult;
+using rampctl_test::RunProcess;
+using rampctl_test::TemporaryFolder;
+
+namespace {
+
+// Each line of `json` parsed by Python and printed again with sorted keys,
+// one line each; a line that is not one JSON object fails the parse.
+std::string ParsedBack(const std::string& json) {
+    const ProcessResult parsed = RunProcess(
+        {"python3", "-c",
+         "import json, sys\n"
+         "for line in sys.stdin:\n"
+         "    value = json.loads(line)\n"
+         "    assert isinstance(value, dict), line\n"
+         "    print(json.dumps(value, sort_keys=True))\n"},
+        {}, json);
+    EXPECT_EQ(parsed.exitStatus, 0) << parsed.err;
+    return parsed.out;
+}
+
+class RampctlJson : public ::testing::Test {
+protected:
+    ProcessResult Run(std::vector<std::string> arguments, const std::string& input = {}) {
+        arguments.insert(arguments.begin(),
+                         {RAMPCTL_PATH, "--device", "sim", "--trace", trace, "--json"});
+        return RunProcess(arguments, {}, input);
+    }
+
+    TemporaryFolder folder;
+    const std::string trace = folder.path("trace");
+};
+
+struct JsonCase {
+    std::vector<std::string> arguments;
+    std::string parsed;
+    int exitStatus = 0;
+};
+
+TEST_F(RampctlJson, EveryCommandPrintsOneObject) {
+    const JsonCase cases[] = {
+        {{"read", "--length", "3"},
+         R"({"bytes": "00 00 00", "command": "read", "received": 3, "status": 0, "text": ""})"},
+        {{"read", "--value", "1"},
+         R"({"bytes": "", "command": "read", "received": 0, "status": 31, )"
+         R"("text": "31: A device attached to the system is not functioning."})",
+         1},
+        {{"start", "all"}, R"({"command": "start", "status": 0, "text": ""})"},
+        {{"ramp", "--dry-run", "--up", "10", "--hold", "5", "--down", "5"},
+         R"({"command": "ramp", "divisor": 1600, "hold_s": 0.002, "index": 0, )"
+         R"("period_s": 0.008, "ramp_down_s": 0.002, "ramp_up_s": 0.004, )"
+         R"("record": "00 00 87 13 0A 00 05 00 05", "status": 0, "text": "", )"
+         R"("tick_hz": 2500, "tick_s": 0.0004, "value": 1})"},
+        // Nothing was sent: no status, and the error box's text.
+        {{"tick", "0"}, R"({"command": "tick", "status": null, "text": "Division by zero."})", 2},
+        // A control character in a message is escaped.
+        {{"write", "1\t2"},
+         R"({"command": "write", "status": null, "text": "'$1\t2' is not a valid integer value."})",
+         2},
+        {{"read", "--bogus"},
+         R"({"command": "read", "status": null, )"
+         R"("text": "The following argument was not expected: --bogus"})",
+         2},
+    };
+    // One parser run for every case: starting Python is the slow part.
+    std::string printed;
+    std::string expected;
+    for (const JsonCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const ProcessResult result = Run(c.arguments);
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
+        EXPECT_EQ(result.out.find('\n'), result.out.size() - 1) << "one line: " << result.out;
+        printed += result.out;
+        expected += c.parsed + "\n";
+    }
+    EXPECT_EQ(ParsedBack(printed), expected);
+}
+
+TEST_F(RampctlJson, AScriptPrintsOneObjectPerLineItRan) {
+    const ProcessResult result = Run({"-f", "-"}, "start 0\n# comment\nread --length 2\n"
+                                                  "write --value 9\nstart 1\n");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(ParsedBack(result.out),
+              R"({"command": "start", "line": 1, "status": 0, "text": ""})"
+              "\n"
+              R"({"bytes": "00 01", "command": "read", "line": 3, "received": 2, "status": 0, )"
+              R"("text": ""})"
+              "\n"
+              R"({"command": "write", "line": 4, "status": 31, )"
+              R"("text": "31: A device attached to the system is not functioning."})"
+              "\n");
+    EXPECT_EQ(FileLines(trace).size(), 3u);
+}
+
+} // namespace
