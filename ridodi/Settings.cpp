@@ -3,13 +3,20 @@
 #include <charconv>
 #include <cstdlib>
 
-#ifndef RIDODI_BUILD_DEFAULT_DEVICE
-#define RIDODI_BUILD_DEFAULT_DEVICE ""
+// The build's default arrives as a list of byte values ("0x75,0x73,...,"), so
+// quotes and backslashes in it are text, never C syntax (ridodi/CMakeLists.txt).
+#ifndef RIDODI_BUILD_DEFAULT_DEVICE_BYTES
+#define RIDODI_BUILD_DEFAULT_DEVICE_BYTES
 #endif
 
 namespace ridodi {
 
 namespace {
+
+constexpr unsigned char BuildDefaultDeviceBytes[] = {RIDODI_BUILD_DEFAULT_DEVICE_BYTES 0};
+
+// USB 3 allows at most 7 tiers of ports below the root.
+constexpr std::size_t MaxPortDepth = 7;
 
 // Built by appending: GCC 12 misreports "'" + std::string at -O2 (-Wrestrict).
 std::string quoted(std::string_view text) {
@@ -31,24 +38,61 @@ std::optional<std::uint16_t> parseId(std::string_view text) {
     return id;
 }
 
-std::optional<UsbDevice> parseUsb(std::string_view rest) {
-    // rest is "VVVV:PPPP" or "VVVV:PPPP:SERIAL"; the serial may hold colons.
-    const auto first = rest.find(':');
-    if (first == std::string_view::npos)
+// A bus or port number: decimal, 1 to 255 (0 is never given to either).
+std::optional<std::uint8_t> parsePlaceNumber(std::string_view text) {
+    unsigned number = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number, 10);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || number == 0 ||
+        number > 255)
         return std::nullopt;
-    const auto second = rest.find(':', first + 1);
-    const auto vendor = parseId(rest.substr(0, first));
-    const auto product = parseId(rest.substr(first + 1, second - first - 1));
+    return static_cast<std::uint8_t>(number);
+}
+
+std::optional<UsbPlace> parsePlace(std::string_view text) {
+    const auto dash = text.find('-');
+    if (dash == std::string_view::npos)
+        return std::nullopt;
+    const auto bus = parsePlaceNumber(text.substr(0, dash));
+    if (!bus)
+        return std::nullopt;
+    UsbPlace place{*bus, {}};
+    std::string_view ports = text.substr(dash + 1);
+    for (;;) {
+        const auto dot = ports.find('.');
+        const auto port = parsePlaceNumber(ports.substr(0, dot));
+        if (!port || place.ports.size() == MaxPortDepth)
+            return std::nullopt;
+        place.ports.push_back(*port);
+        if (dot == std::string_view::npos)
+            return place;
+        ports = ports.substr(dot + 1);
+    }
+}
+
+std::optional<UsbDevice> parseUsb(std::string_view rest) {
+    // rest is "VVVV:PPPP", then nothing, ":SERIAL" (which may hold any
+    // character, colons and @ included) or "@BUS-PORT[.PORT...]".
+    constexpr std::size_t IdsLength = 9;
+    if (rest.size() < IdsLength || rest[4] != ':')
+        return std::nullopt;
+    const auto vendor = parseId(rest.substr(0, 4));
+    const auto product = parseId(rest.substr(5, 4));
     if (!vendor || !product)
         return std::nullopt;
-    UsbDevice usb{*vendor, *product, std::nullopt};
-    if (second != std::string_view::npos) {
-        const auto serial = rest.substr(second + 1);
-        if (serial.empty())
-            return std::nullopt;
-        usb.serial = std::string(serial);
+    UsbDevice usb{*vendor, *product, std::nullopt, std::nullopt};
+    const std::string_view tail = rest.substr(IdsLength);
+    if (tail.empty())
+        return usb;
+    if (tail.front() == ':' && tail.size() > 1) {
+        usb.serial = std::string(tail.substr(1));
+        return usb;
     }
-    return usb;
+    if (tail.front() == '@') {
+        usb.place = parsePlace(tail.substr(1));
+        if (usb.place)
+            return usb;
+    }
+    return std::nullopt;
 }
 
 const char* env(const char* name) {
@@ -57,6 +101,17 @@ const char* env(const char* name) {
 }
 
 } // namespace
+
+std::string placeText(const UsbPlace& place) {
+    std::string text = std::to_string(place.bus);
+    char separator = '-';
+    for (const auto port : place.ports) {
+        text += separator;
+        text += std::to_string(port);
+        separator = '.';
+    }
+    return text;
+}
 
 Parsed<DeviceSetting> parseDeviceSetting(std::string_view text) {
     if (text.empty())
@@ -68,8 +123,8 @@ Parsed<DeviceSetting> parseDeviceSetting(std::string_view text) {
         if (auto usb = parseUsb(text.substr(usbPrefix.size())))
             return {DeviceSetting{std::move(*usb)}, {}};
     }
-    return {std::nullopt,
-            quoted(text) + " names no device; use sim, usb:VVVV:PPPP or usb:VVVV:PPPP:SERIAL"};
+    return {std::nullopt, quoted(text) + " names no device; use sim, usb:VVVV:PPPP, "
+                                         "usb:VVVV:PPPP:SERIAL or usb:VVVV:PPPP@BUS-PORT[.PORT...]"};
 }
 
 Parsed<unsigned> parseTimeoutMs(std::string_view text) {
@@ -82,8 +137,13 @@ Parsed<unsigned> parseTimeoutMs(std::string_view text) {
     return {ms, {}};
 }
 
+unsigned timeoutFromEnvironment() {
+    return parseTimeoutMs(env("RIDODI_TIMEOUT_MS")).value.value_or(DefaultTimeoutMs);
+}
+
 std::string_view buildDefaultDevice() {
-    return RIDODI_BUILD_DEFAULT_DEVICE;
+    return {reinterpret_cast<const char*>(BuildDefaultDeviceBytes),
+            sizeof BuildDefaultDeviceBytes - 1};
 }
 
 Settings settingsFromEnvironment() {
@@ -99,17 +159,17 @@ Settings settingsFromEnvironment() {
     else
         settings.error = std::string(variable) + ": " + device.error;
 
+    // A malformed timeout is said, but keeps a well-named device: the default
+    // bounds every wait just as well. Without a device the timeout is moot.
     const std::string_view timeoutText = env("RIDODI_TIMEOUT_MS");
     if (!timeoutText.empty()) {
         auto timeout = parseTimeoutMs(timeoutText);
-        if (timeout.value) {
+        if (timeout.value)
             settings.timeoutMs = *timeout.value;
-        } else if (settings.error.empty()) {
-            settings.error = "RIDODI_TIMEOUT_MS: " + timeout.error;
-        }
+        else if (!std::holds_alternative<NoDevice>(settings.device))
+            settings.error = "RIDODI_TIMEOUT_MS: " + timeout.error + "; the default " +
+                             std::to_string(DefaultTimeoutMs) + " ms is used";
     }
-    if (!settings.error.empty())
-        settings.device = NoDevice{};
     settings.trace = env("RIDODI_TRACE");
     return settings;
 }

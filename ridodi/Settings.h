@@ -5,15 +5,29 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace ridodi {
+
+// Where a device sits: its bus and the ports from the root hub down, as
+// sysfs names it ("1-4.2": bus 1, port 4 of the root hub, port 2 of the hub
+// behind it).
+struct UsbPlace {
+    std::uint8_t bus = 0;
+    std::vector<std::uint8_t> ports;
+    bool operator==(const UsbPlace&) const = default;
+};
+
+// "BUS-PORT[.PORT...]"
+std::string placeText(const UsbPlace& place);
 
 struct NoDevice {};
 struct SimDevice {};
 struct UsbDevice {
     std::uint16_t vendor = 0;
     std::uint16_t product = 0;
-    std::optional<std::string> serial; // absent: the first device with the ids
+    std::optional<std::string> serial; // absent: any serial
+    std::optional<UsbPlace> place;     // absent: anywhere
 };
 using DeviceSetting = std::variant<NoDevice, SimDevice, UsbDevice>;
 
@@ -24,19 +38,27 @@ template <typename T> struct Parsed {
     std::string error;
 };
 
-// "sim", "usb:VVVV:PPPP" or "usb:VVVV:PPPP:SERIAL" (ids as 4 hex digits);
-// empty text names no device.
+// "sim", "usb:VVVV:PPPP", "usb:VVVV:PPPP:SERIAL" or
+// "usb:VVVV:PPPP@BUS-PORT[.PORT...]" (ids as 4 hex digits, bus and ports in
+// decimal); empty text names no device. Without a serial or a place the
+// first device with the ids is meant.
 Parsed<DeviceSetting> parseDeviceSetting(std::string_view text);
 
 inline constexpr unsigned DefaultTimeoutMs = 1000;
 // Whole milliseconds from 1 to 600000: 0 would wait forever.
 Parsed<unsigned> parseTimeoutMs(std::string_view text);
 
+// RIDODI_TIMEOUT_MS when it is well formed, else the default.
+unsigned timeoutFromEnvironment();
+
 struct Settings {
     DeviceSetting device;
     unsigned timeoutMs = DefaultTimeoutMs;
     std::string trace; // file to append to, "-" for standard error, empty for none
-    std::string error; // set when a setting is malformed; the device is then NoDevice
+    // Set when a setting is malformed, to be said once. A malformed device
+    // leaves NoDevice; a malformed timeout leaves the device and the default
+    // timeout.
+    std::string error;
 };
 
 // Reads RIDODI_DEVICE (or the build's default when unset), RIDODI_TIMEOUT_MS

@@ -1,13 +1,14 @@
 #include "ridodi/UsbBackend.h"
 
 #include "ridodi/LibusbStatus.h"
+#include "ridodi/UsbListing.h"
+#include "ridodi/UsbQuery.h"
 
 #include <libusb.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <optional>
 
 namespace ridodi {
 
@@ -16,14 +17,30 @@ namespace {
 constexpr std::uint8_t VendorOut = 0x40; // vendor request, host to device, to the device
 constexpr std::uint8_t VendorIn = 0xC0;
 
-std::string ids(const UsbDevice& target) {
+std::string ids(std::uint16_t vendor, std::uint16_t product) {
     std::array<char, 16> text{};
-    std::snprintf(text.data(), text.size(), "%04X:%04X", target.vendor, target.product);
-    std::string out = text.data();
+    std::snprintf(text.data(), text.size(), "%04X:%04X", vendor, product);
+    return text.data();
+}
+
+// The target as messages name it: "1D50:6018", with its serial or its place.
+std::string described(const UsbDevice& target) {
+    std::string out = ids(target.vendor, target.product);
     if (target.serial)
         out += " with serial '" + *target.serial + "'";
+    if (target.place)
+        out += " at " + placeText(*target.place);
     return out;
 }
+
+// What a search met on the bus besides the device it looked for; enough to
+// say why it found none.
+struct Search {
+    libusb_device_handle* handle = nullptr; // the device, opened
+    int listError = LIBUSB_SUCCESS;         // the devices could not be listed
+    int openError = LIBUSB_SUCCESS;         // the first device with the ids that could not be opened
+    bool unanswered = false;                // a device with the ids did not answer for its serial
+};
 
 class UsbBackend final : public Backend {
 public:
@@ -43,7 +60,7 @@ public:
         // libusb only reads an OUT buffer; its parameter is not const.
         auto* bytes = const_cast<std::uint8_t*>(data.data());
         std::uint32_t moved = 0;
-        return transfer(handle_, VendorOut, request, value, index, bytes, data.size(), moved);
+        return transfer(VendorOut, request, value, index, bytes, data.size(), moved);
     }
 
     Status read(std::uint8_t request, std::uint16_t value, std::uint16_t index,
@@ -51,8 +68,7 @@ public:
         received = 0;
         if (const Status opened = open(); opened != status::Success)
             return opened;
-        return transfer(handle_, VendorIn, request, value, index, buffer.data(), buffer.size(),
-                        received);
+        return transfer(VendorIn, request, value, index, buffer.data(), buffer.size(), received);
     }
 
     // The board's range request is not documented, so nothing is sent.
@@ -60,21 +76,21 @@ public:
 
 private:
     // Every control transfer goes through here: the timeout, the reopen after
-    // a lost device and the short-write rule live in one place.
-    Status transfer(libusb_device_handle* handle, std::uint8_t requestType, std::uint8_t request,
-                    std::uint16_t value, std::uint16_t index, std::uint8_t* data,
-                    std::size_t length, std::uint32_t& moved) {
+    // a lost device and the short-write rule live in one place. The length
+    // fits wLength: the library checked it before any backend sees it.
+    Status transfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
+                    std::uint16_t index, std::uint8_t* data, std::size_t length,
+                    std::uint32_t& moved) {
         moved = 0;
-        if (length > 0xFFFF)
-            return status::InvalidParameter; // wLength is 16 bits; never cut the data
-        const int result = libusb_control_transfer(handle, requestType, request, value, index, data,
-                                                   static_cast<std::uint16_t>(length), timeoutMs_);
+        const int result = libusb_control_transfer(handle_, requestType, request, value, index,
+                                                   data, static_cast<std::uint16_t>(length),
+                                                   timeoutMs_);
         if (result < 0) {
-            if (result == LIBUSB_ERROR_NO_DEVICE && handle == handle_)
+            if (result == LIBUSB_ERROR_NO_DEVICE)
                 close(); // the next call looks for the device afresh
             return statusFromLibusb(result);
         }
-        moved = static_cast<std::uint32_t>(result);
+        moved = static_cast<std::uint32_t>(std::min<std::size_t>(result, length));
         const bool out = (requestType & LIBUSB_ENDPOINT_IN) == 0;
         if (out && moved < length)
             return status::GenFailure;
@@ -91,56 +107,78 @@ private:
                 return statusFromLibusb(result);
             }
         }
+        const Search search = find();
+        if (search.handle == nullptr)
+            return explain(search);
+        handle_ = search.handle;
+        lastMessage_.clear();
+        return status::Success;
+    }
+
+    // Opens the first device with the target's ids, place and serial. The
+    // place is checked before opening; the serial can only be read after.
+    Search find() {
+        Search search;
         libusb_device** list = nullptr;
         const ssize_t count = libusb_get_device_list(context_, &list);
         if (count < 0) {
-            tell(std::string("cannot list USB devices: ") +
-                 libusb_strerror(static_cast<int>(count)));
-            return statusFromLibusb(static_cast<int>(count));
+            search.listError = static_cast<int>(count);
+            return search;
         }
-        int openError = LIBUSB_SUCCESS;
-        for (ssize_t i = 0; i < count && handle_ == nullptr; ++i) {
+        for (ssize_t i = 0; i < count && search.handle == nullptr; ++i) {
             libusb_device_descriptor descriptor{};
             if (libusb_get_device_descriptor(list[i], &descriptor) < 0 ||
                 descriptor.idVendor != target_.vendor || descriptor.idProduct != target_.product)
                 continue;
+            if (target_.place && placeOf(list[i]) != *target_.place)
+                continue;
             libusb_device_handle* candidate = nullptr;
             if (const int result = libusb_open(list[i], &candidate); result < 0) {
-                if (openError == LIBUSB_SUCCESS)
-                    openError = result;
+                if (search.openError == LIBUSB_SUCCESS)
+                    search.openError = result;
                 continue;
             }
-            if (target_.serial && serialOf(candidate, descriptor.iSerialNumber) != target_.serial)
+            if (target_.serial && !hasTargetSerial(candidate, descriptor.iSerialNumber, search))
                 libusb_close(candidate);
             else
-                handle_ = candidate;
+                search.handle = candidate;
         }
         libusb_free_device_list(list, 1);
-
-        if (handle_ != nullptr) {
-            lastMessage_.clear();
-            return status::Success;
-        }
-        if (openError == LIBUSB_ERROR_ACCESS)
-            tell("access to USB device " + ids(target_) +
-                 " denied: the udev rule is missing (install it as the README says)");
-        else if (openError != LIBUSB_SUCCESS)
-            tell("cannot open USB device " + ids(target_) + ": " + libusb_strerror(openError));
-        else
-            tell("USB device " + ids(target_) + " is not connected");
-        return openError != LIBUSB_SUCCESS ? statusFromLibusb(openError) : status::NotConnected;
+        return search;
     }
 
-    std::optional<std::string> serialOf(libusb_device_handle* handle, std::uint8_t stringIndex) {
-        if (stringIndex == 0)
-            return std::nullopt;
-        std::array<unsigned char, 256> buffer{};
-        const int length = libusb_get_string_descriptor_ascii(handle, stringIndex, buffer.data(),
-                                                              static_cast<int>(buffer.size()));
-        if (length < 0)
-            return std::nullopt;
-        return std::string(reinterpret_cast<const char*>(buffer.data()),
-                           static_cast<std::size_t>(length));
+    bool hasTargetSerial(libusb_device_handle* candidate, std::uint8_t serialIndex,
+                         Search& search) const {
+        UsbStringReader strings(candidate, timeoutMs_);
+        const UsbText serial = strings.read(serialIndex);
+        if (strings.timedOut())
+            search.unanswered = true;
+        return serial.text == target_.serial;
+    }
+
+    // Says why no device was found, once per reason, and gives the status.
+    Status explain(const Search& search) {
+        const std::string device = "USB device " + described(target_);
+        if (search.listError != LIBUSB_SUCCESS) {
+            tell(std::string("cannot list USB devices: ") + libusb_strerror(search.listError));
+            return statusFromLibusb(search.listError);
+        }
+        if (search.openError == LIBUSB_ERROR_ACCESS) {
+            tell("access to " + device + " denied: the udev rule is missing; 'rampctl udev-rule " +
+                 usbIds(target_.vendor, target_.product) + "' prints it");
+            return statusFromLibusb(search.openError);
+        }
+        if (search.openError != LIBUSB_SUCCESS) {
+            tell("cannot open " + device + ": " + libusb_strerror(search.openError));
+            return statusFromLibusb(search.openError);
+        }
+        if (search.unanswered) {
+            tell(device + " does not answer: no serial number within " +
+                 std::to_string(timeoutMs_) + " ms");
+            return status::Timeout;
+        }
+        tell(device + " is not connected");
+        return status::NotConnected;
     }
 
     void close() {

@@ -20,17 +20,24 @@ struct UsbDeviceInfo {
     std::string problem;     // why it cannot be opened, empty when it can
 };
 
-// The attached USB devices, optionally only those with these ids. Not one of
+// The attached USB devices, optionally only those with these ids, by bus and
+// port path. Strings are read with RIDODI_TIMEOUT_MS (or the default) per
+// request; a device that does not answer is listed without them. Not one of
 // the library's exported functions: the programs' device listing and chooser
 // use it through the library's C++ core.
 std::vector<UsbDeviceInfo> listUsbDevices(std::optional<std::uint16_t> vendor = {},
                                           std::optional<std::uint16_t> product = {});
 
+// "1d50:6018": ids as device settings, udev and the listing write them.
+std::string usbIds(std::uint16_t vendor, std::uint16_t product);
+
 // The device setting that names exactly this device by its place on the bus:
-// "usb:VVVV:PPPP@BUS-PORT[.PORT...]", e.g. "usb:1d50:6018@1-4.2".
+// "usb:VVVV:PPPP@BUS-PORT[.PORT...]", e.g. "usb:1d50:6018@1-4.2". A root hub,
+// which has no port path, is named by its ids alone.
 std::string usbDeviceSpec(const UsbDeviceInfo& device);
 
-// The udev rule line that lets the seat's user open devices with these ids.
+// The udev rule line that lets the seat's user open devices with these ids
+// (the same line ridodi/70-ridodi.rules.in installs for the build's default).
 std::string udevRuleLine(std::uint16_t vendor, std::uint16_t product);
 
 } // namespace ridodi

@@ -13,7 +13,12 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <stdexcept>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ridodi_test {
 
@@ -44,6 +49,10 @@ void check(gboolean ok, GError* error, const char* what) {
     throw std::runtime_error(message);
 }
 
+std::uint8_t stringIndex(const std::string& text, std::uint8_t index) {
+    return text.empty() ? 0 : index;
+}
+
 // The descriptors sysfs shows for the device: one configuration with one
 // vendor-specific interface, which is all libusb needs to list it.
 std::vector<std::uint8_t> descriptors(const UsbIdentity& id) {
@@ -51,12 +60,123 @@ std::vector<std::uint8_t> descriptors(const UsbIdentity& id) {
     const auto hi = [](unsigned v) { return static_cast<std::uint8_t>(v >> 8); };
     return {// device: USB 2.0, class per interface, EP0 64 bytes, strings 1 2 3
             18, 1, 0x00, 0x02, 0, 0, 0, 64, lo(id.vendor), hi(id.vendor), lo(id.product),
-            hi(id.product), 0x00, 0x01, 1, 2, static_cast<std::uint8_t>(id.serial.empty() ? 0 : 3),
-            1,
+            hi(id.product), 0x00, 0x01, stringIndex(id.manufacturer, 1),
+            stringIndex(id.productName, 2), stringIndex(id.serial, 3), 1,
             // configuration 1: one interface, bus powered, 100 mA
             9, 2, 18, 0, 1, 1, 0, 0x80, 50,
             // interface 0: vendor specific, no endpoints beyond EP0
             9, 4, 0, 0, 0, 0xFF, 0, 0, 0};
+}
+
+// A hub between the root and a device: full speed, no strings, one
+// interface of the hub class. libusb lists it, and learns port paths from it.
+std::vector<std::uint8_t> hubDescriptors() {
+    return {18, 1, 0x00, 0x02, 9, 0, 1, 64, 0x09, 0x12, 0x01, 0x00, 0x00, 0x01, 0, 0, 0, 1,
+            9, 2, 25, 0, 1, 1, 0, 0xE0, 0,
+            9, 4, 0, 0, 1, 9, 0, 0, 0,
+            7, 5, 0x81, 3, 1, 0, 12};
+}
+
+std::string sysfsDevice(const std::string& syspath, const std::string& devnode, int bus,
+                        int address, const std::vector<std::uint8_t>& descriptors) {
+    char busnum[8];
+    char devnum[8];
+    std::snprintf(busnum, sizeof busnum, "%03d", bus);
+    std::snprintf(devnum, sizeof devnum, "%03d", address);
+    return "P: " + syspath.substr(4) + "\nN: " + devnode.substr(5) +
+           "\n"
+           "E: SUBSYSTEM=usb\n"
+           "E: DEVTYPE=usb_device\n"
+           "E: BUSNUM=" +
+           busnum + "\nE: DEVNUM=" + devnum + "\nE: DEVNAME=" + devnode +
+           "\nA: busnum=" + std::to_string(bus) + "\nA: devnum=" + std::to_string(address) +
+           "\nA: speed=480\nA: bConfigurationValue=1\nH: descriptors=" + hex(descriptors) + "\n";
+}
+
+std::string devnodeOf(int bus, int address) {
+    char node[64];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/%03d/%03d", bus, address);
+    return node;
+}
+
+// One testbed for every emulator of the process: umockdev points a process at
+// one testbed (UMOCKDEV_DIR), so a second would hide the devices of the first.
+// Hubs stay until the last emulator is gone.
+struct SharedTestbed {
+    UMockdevTestbed* testbed = nullptr;
+    int users = 0;
+    std::set<std::string> hubs; // their sysfs paths
+};
+
+SharedTestbed& shared() {
+    static SharedTestbed instance;
+    return instance;
+}
+
+std::string rootDir(UMockdevTestbed* testbed) {
+    gchar* root = umockdev_testbed_get_root_dir(testbed);
+    std::string text = root;
+    g_free(root);
+    return text;
+}
+
+// A process that gave up root (runWithoutRoot) must still reach the testbed:
+// its netlink stand-ins are new sockets in the root, and the preload connects
+// to an ioctl socket for every node it opens (the node's own, or the default
+// one), even when the open failed, and ends the process if it cannot.
+void openToEveryone(const std::string& path, mode_t mode) {
+    if (::chmod(path.c_str(), mode) != 0)
+        throw std::runtime_error("UsbEmulator: cannot change the mode of " + path);
+}
+
+UMockdevTestbed* acquireTestbed() {
+    SharedTestbed& s = shared();
+    if (s.users++ == 0) {
+        s.testbed = umockdev_testbed_new();
+        const std::string root = rootDir(s.testbed);
+        openToEveryone(root, 0777);
+        openToEveryone(root + "/ioctl/_default", 0666);
+    }
+    return s.testbed;
+}
+
+void releaseTestbed() {
+    SharedTestbed& s = shared();
+    if (--s.users > 0)
+        return;
+    g_object_unref(s.testbed);
+    s.testbed = nullptr;
+    s.hubs.clear();
+}
+
+// The sysfs path of the device at `ports` ("4.2") on `bus`, with the hubs
+// above it added to the testbed where missing.
+std::string placeDevice(UMockdevTestbed* testbed, int bus, const std::string& ports) {
+    const std::string busText = std::to_string(bus);
+    std::string path = "/sys/devices/pci0000:00/0000:00:14.0/usb" + busText;
+    std::string name = busText + "-";
+    std::size_t start = 0;
+    for (;;) {
+        const auto dot = ports.find('.', start);
+        name += ports.substr(start, dot - start);
+        path += "/" + name;
+        if (dot == std::string::npos)
+            return path;
+        SharedTestbed& s = shared();
+        if (s.hubs.insert(path).second) {
+            const int address = 100 + static_cast<int>(s.hubs.size());
+            GError* error = nullptr;
+            check(umockdev_testbed_add_from_string(
+                      testbed,
+                      sysfsDevice(path, devnodeOf(bus, address), bus, address, hubDescriptors())
+                          .c_str(),
+                      &error),
+                  error, "add hub");
+            umockdev_testbed_uevent(testbed, path.c_str(), "add");
+        }
+        name += '.';
+        start = dot + 1;
+    }
 }
 
 std::vector<std::uint8_t> stringDescriptor(const std::string& text) {
@@ -90,6 +210,7 @@ struct UsbEmulator::Impl {
     std::vector<SeenTransfer> seen;
     std::deque<PendingUrb> pending;
     bool plugged = false;
+    bool ignoreStrings = false;
     UMockdevIoctlBase* ioctl = nullptr;
 
     // Drops the handler of an earlier plug, with what its connection left behind.
@@ -196,14 +317,21 @@ struct UsbEmulator::Impl {
     }
 
     ControlReply answer(const ControlSetup& setup, std::span<const std::uint8_t> out) {
-        // GET_DESCRIPTOR for strings: the languages, then the serial.
+        // GET_DESCRIPTOR for strings: the languages, then the manufacturer,
+        // product and serial.
         if (setup.requestType == 0x80 && setup.request == 6 && (setup.value >> 8) == 3) {
+            if (ignoreStrings)
+                return ControlReply::noAnswer();
             ControlReply reply;
             const unsigned index = setup.value & 0xFF;
+            const std::string* text = index == 1   ? &id.manufacturer
+                                      : index == 2 ? &id.productName
+                                      : index == 3 ? &id.serial
+                                                   : nullptr;
             if (index == 0)
                 reply.in = {4, 3, 0x09, 0x04};
-            else if (index == 3 && !id.serial.empty())
-                reply.in = stringDescriptor(id.serial);
+            else if (text != nullptr && !text->empty())
+                reply.in = stringDescriptor(*text);
             else
                 return ControlReply::stall();
             return reply;
@@ -261,19 +389,15 @@ struct UsbEmulator::Impl {
 
 UsbEmulator::UsbEmulator(UsbIdentity identity) : impl_(std::make_unique<Impl>()) {
     impl_->id = std::move(identity);
-    char node[64];
-    std::snprintf(node, sizeof node, "/dev/bus/usb/%03d/%03d", impl_->id.bus, impl_->id.address);
-    impl_->devnode = node;
-    impl_->syspath = "/sys/devices/pci0000:00/0000:00:14.0/usb" + std::to_string(impl_->id.bus) +
-                     "/" + std::to_string(impl_->id.bus) + "-1";
-    impl_->testbed = umockdev_testbed_new();
+    impl_->devnode = devnodeOf(impl_->id.bus, impl_->id.address);
+    impl_->testbed = acquireTestbed();
 }
 
 UsbEmulator::~UsbEmulator() {
     if (plugged())
         unplug();
     impl_->detachIoctl();
-    g_object_unref(impl_->testbed);
+    releaseTestbed();
 }
 
 const UsbIdentity& UsbEmulator::identity() const {
@@ -292,22 +416,15 @@ void UsbEmulator::plug() {
     GError* error = nullptr;
     check(umockdev_testbed_attach_ioctl(d.testbed, d.devnode.c_str(), d.ioctl, &error), error,
           "attach_ioctl");
+    openToEveryone(rootDir(d.testbed) + "/ioctl" + d.devnode, 0666);
 
-    char busnum[8];
-    char devnum[8];
-    std::snprintf(busnum, sizeof busnum, "%03d", d.id.bus);
-    std::snprintf(devnum, sizeof devnum, "%03d", d.id.address);
+    d.syspath = placeDevice(d.testbed, d.id.bus, d.id.portPath);
     const std::string description =
-        "P: " + d.syspath.substr(4) + "\nN: " + d.devnode.substr(5) +
-        "\n"
-        "E: SUBSYSTEM=usb\n"
-        "E: DEVTYPE=usb_device\n"
-        "E: BUSNUM=" +
-        busnum + "\nE: DEVNUM=" + devnum + "\nE: DEVNAME=" + d.devnode +
-        "\nA: busnum=" + std::to_string(d.id.bus) + "\nA: devnum=" + std::to_string(d.id.address) +
-        "\nA: speed=480\nA: bConfigurationValue=1\nH: descriptors=" + hex(descriptors(d.id)) + "\n";
+        sysfsDevice(d.syspath, d.devnode, d.id.bus, d.id.address, descriptors(d.id));
     check(umockdev_testbed_add_from_string(d.testbed, description.c_str(), &error), error,
           "add_from_string");
+    // As a udev rule for the device would have it, until denyAccess().
+    openToEveryone(rootDir(d.testbed) + d.devnode, 0666);
     umockdev_testbed_uevent(d.testbed, d.syspath.c_str(), "add");
 }
 
@@ -339,6 +456,17 @@ void UsbEmulator::setHandler(ControlHandler handler) {
     impl_->handler = std::move(handler);
 }
 
+void UsbEmulator::ignoreStringRequests(bool ignore) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->ignoreStrings = ignore;
+}
+
+void UsbEmulator::denyAccess() {
+    const std::string node = rootDir(impl_->testbed) + impl_->devnode;
+    if (::chmod(node.c_str(), 0) != 0)
+        throw std::runtime_error("UsbEmulator: cannot change the mode of " + node);
+}
+
 std::vector<SeenTransfer> UsbEmulator::transfers() const {
     const std::lock_guard lock(impl_->mutex);
     return impl_->seen;
@@ -347,6 +475,39 @@ std::vector<SeenTransfer> UsbEmulator::transfers() const {
 void UsbEmulator::clearTransfers() {
     const std::lock_guard lock(impl_->mutex);
     impl_->seen.clear();
+}
+
+std::string runWithoutRoot(const std::function<std::string()>& probe) {
+    if (::geteuid() != 0)
+        return probe();
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        throw std::runtime_error("runWithoutRoot: no pipe");
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("runWithoutRoot: no child process");
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        constexpr uid_t Nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+            ::_exit(2);
+        const std::string text = probe();
+        const bool sent =
+            ::write(pipeEnds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::_exit(sent ? 0 : 3);
+    }
+    ::close(pipeEnds[1]);
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<std::size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("runWithoutRoot: the probe did not finish");
+    return text;
 }
 
 ControlHandler UsbEmulator::answerWith(ridodi::SimulatedDevice& device) {

@@ -2,7 +2,7 @@
 
 // A USB device emulated in user space with umockdev, for tests, benchmarks
 // and soak runs of the USB backend. The process must be linked with
-// umockdev's preload library (UsbEmulator.cmake does it) so that libusb
+// umockdev's preload library (support/CMakeLists.txt does it) so that libusb
 // sees the emulated sysfs, udev and device node.
 
 #include <chrono>
@@ -65,12 +65,19 @@ struct UsbIdentity {
     std::uint16_t product = 0x5678;
     std::string serial = "EMU0001"; // empty: the device has no serial string
     int bus = 1;
-    int address = 2;
+    int address = 2; // unique on its bus, below 100 (the emulated hubs take 100 and up)
+    // The ports from the root hub down. "4.2" puts the device on port 2 of
+    // a hub on port 4; the emulator adds such hubs as they are needed.
+    std::string portPath = "1";
+    std::string manufacturer = "Emulated Instruments"; // empty: no such string
+    std::string productName = "Ramp generator";        // empty: no such string
 };
 
-// One emulated device on a fresh testbed. Standard requests for string
+// One emulated device. All emulators of a process share one testbed (umockdev
+// shows a process one testbed at a time), so several can be plugged at once
+// at different addresses and port paths. Standard requests for string
 // descriptors are answered here; every other control transfer goes to the
-// handler. Create it before the code under test starts libusb.
+// handler. Create the emulators before the code under test starts libusb.
 class UsbEmulator {
 public:
     explicit UsbEmulator(UsbIdentity identity = {});
@@ -87,6 +94,12 @@ public:
     bool plugged() const;
 
     void setHandler(ControlHandler handler);
+    // String descriptor requests (the languages too) go unanswered, as from
+    // a device that hangs, until this is called with false.
+    void ignoreStringRequests(bool ignore = true);
+    // The device node refuses to be opened, as without a udev rule, until
+    // the next plug. Root opens it all the same: see runWithoutRoot.
+    void denyAccess();
     std::vector<SeenTransfer> transfers() const;
     void clearTransfers();
 
@@ -98,5 +111,9 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Runs `probe` in a child process that gave up root, so that denyAccess()
+// binds it, and returns the text the probe gave. Without root it runs here.
+std::string runWithoutRoot(const std::function<std::string()>& probe);
 
 } // namespace ridodi_test

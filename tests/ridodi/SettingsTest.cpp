@@ -75,13 +75,16 @@ TEST_F(EnvironmentSettings, ReadsAllThree) {
     EXPECT_EQ(settings.trace, "-");
 }
 
-// A bad timeout must not leave a device that could hang the window.
-TEST_F(EnvironmentSettings, BadTimeoutDisablesTheDevice) {
-    setenv("RIDODI_DEVICE", "sim", 1);
+// A malformed timeout is said, but the device stays, with the default timeout
+// bounding every wait.
+TEST_F(EnvironmentSettings, BadTimeoutKeepsTheDeviceWithTheDefault) {
+    setenv("RIDODI_DEVICE", "usb:1234:5678", 1);
     setenv("RIDODI_TIMEOUT_MS", "0", 1);
     const Settings settings = settingsFromEnvironment();
-    EXPECT_TRUE(std::holds_alternative<NoDevice>(settings.device));
-    EXPECT_NE(settings.error.find("RIDODI_TIMEOUT_MS"), std::string::npos);
+    EXPECT_TRUE(std::holds_alternative<UsbDevice>(settings.device));
+    EXPECT_EQ(settings.timeoutMs, DefaultTimeoutMs);
+    EXPECT_EQ(settings.error, "RIDODI_TIMEOUT_MS: '0' is no timeout; use whole milliseconds from "
+                              "1 to 600000; the default 1000 ms is used");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "protocol/RampProtocol.h"
 #include "ridodi.h"
 #include "ridodi/Library.h"
+#include "ridodi/Messages.h"
 #include "ridodi/SimulatedDevice.h"
 #include "support/UsbEmulator.h"
 
@@ -33,6 +34,7 @@ protected:
     void SetUp() override {
         clearEnvironment();
         resetLibraryState();
+        setMessageSink([this](const std::string& message) { said_.push_back(message); });
         emulator_ = std::make_unique<UsbEmulator>();
         emulator_->setHandler(UsbEmulator::answerWith(sim_));
         emulator_->plug();
@@ -42,6 +44,7 @@ protected:
     void TearDown() override {
         resetLibraryState();
         emulator_.reset();
+        setMessageSink({});
         clearEnvironment();
     }
     static void clearEnvironment() {
@@ -66,8 +69,17 @@ protected:
             [reply](const ControlSetup&, std::span<const std::uint8_t>) { return reply; });
     }
 
+    // What the library said, joined by newlines.
+    std::string said() const {
+        std::string text;
+        for (const auto& message : said_)
+            text += message + "\n";
+        return text;
+    }
+
     SimulatedDevice sim_;
     std::unique_ptr<UsbEmulator> emulator_;
+    std::vector<std::string> said_;
 };
 
 TEST_F(UsbBackend, WriteCarriesTheBytesInAVendorRequest) {
@@ -170,12 +182,9 @@ TEST_F(UsbBackend, UnplugAndReplugRecoverWithoutRestart) {
     ASSERT_EQ(write(0x0000, 1, DefaultRecord), 0u);
     emulator_->unplug();
 
-    testing::internal::CaptureStderr();
     EXPECT_EQ(write(0x0001, 1, {}), 1167u);
     EXPECT_EQ(write(0x0001, 1, {}), 1167u) << "still gone";
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("1234:5678"), std::string::npos) << said;
-    EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said_, std::vector<std::string>{"USB device 1234:5678 is not connected"});
 
     emulator_->plug();
     EXPECT_EQ(firstSuccess([] { return write(0x0001, 1, {}); }), 0u);
@@ -193,9 +202,8 @@ TEST_F(UsbBackend, LostDuringATransferReopensOnTheNextCall) {
 
 TEST_F(UsbBackend, SerialPicksTheDevice) {
     setenv("RIDODI_DEVICE", "usb:1234:5678:OTHER", 1);
-    testing::internal::CaptureStderr();
     EXPECT_EQ(write(0x0001, 0, {}), 1167u);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("OTHER"), std::string::npos);
+    EXPECT_NE(said().find("OTHER"), std::string::npos) << said();
     EXPECT_TRUE(emulator_->transfers().empty());
 
     resetLibraryState();
@@ -205,9 +213,63 @@ TEST_F(UsbBackend, SerialPicksTheDevice) {
 
 TEST_F(UsbBackend, OtherIdsFindNothing) {
     setenv("RIDODI_DEVICE", "usb:1234:5679", 1);
-    testing::internal::CaptureStderr();
     EXPECT_EQ(write(0x0001, 0, {}), 1167u);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("1234:5679"), std::string::npos);
+    EXPECT_NE(said().find("1234:5679"), std::string::npos) << said();
+}
+
+// Two devices with the same ids: the serial or the place on the bus picks one.
+TEST_F(UsbBackend, SerialOrPlacePicksOneOfTwoTwins) {
+    UsbEmulator twin(UsbIdentity{0x1234, 0x5678, "EMU0002", 1, 3, "3.2"});
+    twin.setHandler(UsbEmulator::answerWith(sim_));
+    twin.plug();
+    struct Case {
+        const char* device;
+        UsbEmulator* reached;
+    };
+    for (const Case& c : {Case{"usb:1234:5678:EMU0002", &twin}, Case{"usb:1234:5678@1-3.2", &twin},
+                          Case{"usb:1234:5678@1-1", emulator_.get()},
+                          Case{"usb:1234:5678:EMU0001", emulator_.get()}}) {
+        resetLibraryState();
+        emulator_->clearTransfers();
+        twin.clearTransfers();
+        setenv("RIDODI_DEVICE", c.device, 1);
+        EXPECT_EQ(write(0x0001, 0, {}), 0u) << c.device;
+        EXPECT_EQ(c.reached->transfers().size(), 1u) << c.device;
+        EXPECT_EQ(emulator_->transfers().size() + twin.transfers().size(), 1u) << c.device;
+    }
+
+    resetLibraryState();
+    setenv("RIDODI_DEVICE", "usb:1234:5678@1-3.1", 1);
+    EXPECT_EQ(write(0x0001, 0, {}), 1167u);
+    EXPECT_EQ(said_.back(), "USB device 1234:5678 at 1-3.1 is not connected");
+}
+
+// The serial is read with the configured timeout, longer here than libusb's
+// fixed second, and a device that does not answer is not called absent.
+TEST_F(UsbBackend, SerialRequestUnansweredIsADeviceThatDoesNotAnswer) {
+    constexpr auto Timeout = 1200ms;
+    setenv("RIDODI_TIMEOUT_MS", std::to_string(Timeout.count()).c_str(), 1);
+    setenv("RIDODI_DEVICE", "usb:1234:5678:EMU0001", 1);
+    emulator_->ignoreStringRequests();
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(write(0x0001, 0, {}), 121u);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, Timeout);
+    EXPECT_EQ(said_, std::vector<std::string>{"USB device 1234:5678 with serial 'EMU0001' does "
+                                              "not answer: no serial number within 1200 ms"});
+
+    emulator_->ignoreStringRequests(false);
+    EXPECT_EQ(write(0x0001, 0, {}), 0u);
+}
+
+TEST_F(UsbBackend, AccessDeniedNamesTheCommandThatPrintsTheRule) {
+    emulator_->denyAccess();
+    const std::string outcome = runWithoutRoot([this] {
+        const Status status = write(0x0001, 0, {});
+        return std::to_string(status) + " " + said();
+    });
+    EXPECT_EQ(outcome, "5 access to USB device 1234:5678 denied: the udev rule is missing; "
+                       "'rampctl udev-rule 1234:5678' prints it\n");
+    EXPECT_TRUE(emulator_->transfers().empty());
 }
 
 TEST_F(UsbBackend, TraceShowsWhatWentOverTheWire) {

@@ -1,0 +1,125 @@
+#include "ridodi/UsbListing.h"
+
+#include "ridodi/Messages.h"
+#include "ridodi/Settings.h"
+#include "ridodi/UsbQuery.h"
+
+#include <libusb.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <tuple>
+
+namespace ridodi {
+
+namespace {
+
+std::string portPathText(const UsbPlace& place) {
+    std::string text;
+    for (const auto port : place.ports) {
+        if (!text.empty())
+            text += '.';
+        text += std::to_string(port);
+    }
+    return text;
+}
+
+std::string whyNotOpened(int error, const UsbDeviceInfo& device) {
+    switch (error) {
+    case LIBUSB_ERROR_ACCESS:
+        return "access denied: the udev rule is missing; 'rampctl udev-rule " +
+               usbIds(device.vendor, device.product) + "' prints it";
+    case LIBUSB_ERROR_NO_DEVICE:
+        return "it went away while it was listed";
+    default:
+        return libusb_strerror(error);
+    }
+}
+
+// Opens the device to learn whether this user may, and reads its strings.
+void examine(libusb_device* usb, const libusb_device_descriptor& descriptor,
+             unsigned timeoutMs, UsbDeviceInfo& device) {
+    libusb_device_handle* handle = nullptr;
+    if (const int result = libusb_open(usb, &handle); result < 0) {
+        device.problem = whyNotOpened(result, device);
+        return;
+    }
+    device.accessible = true;
+    UsbStringReader strings(handle, timeoutMs);
+    device.manufacturer = strings.read(descriptor.iManufacturer).text;
+    device.productName = strings.read(descriptor.iProduct).text;
+    device.serial = strings.read(descriptor.iSerialNumber).text;
+    libusb_close(handle);
+}
+
+} // namespace
+
+std::vector<UsbDeviceInfo> listUsbDevices(std::optional<std::uint16_t> vendor,
+                                          std::optional<std::uint16_t> product) {
+    libusb_context* context = nullptr;
+    if (const int result = libusb_init(&context); result < 0) {
+        say(std::string("cannot start libusb: ") + libusb_strerror(result));
+        return {};
+    }
+    libusb_device** list = nullptr;
+    const ssize_t count = libusb_get_device_list(context, &list);
+    if (count < 0) {
+        say(std::string("cannot list USB devices: ") + libusb_strerror(static_cast<int>(count)));
+        libusb_exit(context);
+        return {};
+    }
+    const unsigned timeoutMs = timeoutFromEnvironment();
+    std::vector<std::pair<UsbPlace, UsbDeviceInfo>> found;
+    for (ssize_t i = 0; i < count; ++i) {
+        libusb_device_descriptor descriptor{};
+        if (libusb_get_device_descriptor(list[i], &descriptor) < 0 ||
+            (vendor && descriptor.idVendor != *vendor) ||
+            (product && descriptor.idProduct != *product))
+            continue;
+        const UsbPlace place = placeOf(list[i]);
+        UsbDeviceInfo device;
+        device.vendor = descriptor.idVendor;
+        device.product = descriptor.idProduct;
+        device.bus = place.bus;
+        device.portPath = portPathText(place);
+        examine(list[i], descriptor, timeoutMs, device);
+        found.emplace_back(place, std::move(device));
+    }
+    libusb_free_device_list(list, 1);
+    libusb_exit(context);
+
+    // By bus, then port by port: the order of the sockets, not of enumeration.
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.first.bus, a.first.ports) < std::tie(b.first.bus, b.first.ports);
+    });
+    std::vector<UsbDeviceInfo> devices;
+    devices.reserve(found.size());
+    for (auto& entry : found)
+        devices.push_back(std::move(entry.second));
+    return devices;
+}
+
+std::string usbIds(std::uint16_t vendor, std::uint16_t product) {
+    std::array<char, 16> text{};
+    std::snprintf(text.data(), text.size(), "%04x:%04x", vendor, product);
+    return text.data();
+}
+
+std::string usbDeviceSpec(const UsbDeviceInfo& device) {
+    std::string spec = "usb:" + usbIds(device.vendor, device.product);
+    if (!device.portPath.empty())
+        spec += "@" + std::to_string(device.bus) + "-" + device.portPath;
+    return spec;
+}
+
+std::string udevRuleLine(std::uint16_t vendor, std::uint16_t product) {
+    std::array<char, 160> line{};
+    std::snprintf(line.data(), line.size(),
+                  "SUBSYSTEM==\"usb\", ATTRS{idVendor}==\"%04x\", ATTRS{idProduct}==\"%04x\", "
+                  "TAG+=\"uaccess\", GROUP=\"plugdev\", MODE=\"0660\"",
+                  vendor, product);
+    return line.data();
+}
+
+} // namespace ridodi

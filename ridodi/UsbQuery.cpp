@@ -1,0 +1,96 @@
+#include "ridodi/UsbQuery.h"
+
+#include <libusb.h>
+
+#include <array>
+
+namespace ridodi {
+
+namespace {
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// String descriptors hold UTF-16LE; a lone surrogate becomes U+FFFD.
+std::string utf8FromUtf16le(const unsigned char* data, std::size_t length) {
+    std::string out;
+    const auto unitAt = [&](std::size_t i) -> char32_t { return data[i] | data[i + 1] << 8; };
+    for (std::size_t i = 0; i + 1 < length; i += 2) {
+        char32_t c = unitAt(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < length && unitAt(i + 2) >= 0xDC00 &&
+            unitAt(i + 2) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unitAt(i + 2) - 0xDC00);
+            i += 2;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        appendUtf8(out, c);
+    }
+    return out;
+}
+
+constexpr int DescriptorRoom = 255; // bLength is one byte
+
+} // namespace
+
+UsbPlace placeOf(libusb_device* device) {
+    std::array<std::uint8_t, 8> ports{};
+    const int depth = libusb_get_port_numbers(device, ports.data(), static_cast<int>(ports.size()));
+    UsbPlace place{libusb_get_bus_number(device), {}};
+    if (depth > 0)
+        place.ports.assign(ports.begin(), ports.begin() + depth);
+    return place;
+}
+
+int UsbStringReader::request(std::uint8_t index, std::uint16_t language, unsigned char* buffer) {
+    const int result = libusb_control_transfer(
+        handle_, LIBUSB_ENDPOINT_IN, LIBUSB_REQUEST_GET_DESCRIPTOR,
+        static_cast<std::uint16_t>(LIBUSB_DT_STRING << 8 | index), language, buffer,
+        DescriptorRoom, timeoutMs_);
+    if (result == LIBUSB_ERROR_TIMEOUT)
+        timedOut_ = true;
+    if (result < 0)
+        return result;
+    // A descriptor must say it is a string and fit in what arrived.
+    if (result < 2 || buffer[1] != LIBUSB_DT_STRING || buffer[0] > result)
+        return LIBUSB_ERROR_IO;
+    return buffer[0];
+}
+
+UsbText UsbStringReader::read(std::uint8_t index) {
+    if (index == 0)
+        return {};
+    if (timedOut_)
+        return {std::nullopt, LIBUSB_ERROR_TIMEOUT};
+    std::array<unsigned char, DescriptorRoom> buffer{};
+    if (!language_) {
+        // String 0 lists the languages; the first one is asked for.
+        const int length = request(0, 0, buffer.data());
+        if (length < 0)
+            return {std::nullopt, length};
+        if (length < 4)
+            return {std::nullopt, LIBUSB_ERROR_IO};
+        language_ = static_cast<std::uint16_t>(buffer[2] | buffer[3] << 8);
+    }
+    const int length = request(index, *language_, buffer.data());
+    if (length < 0)
+        return {std::nullopt, length};
+    return {utf8FromUtf16le(buffer.data() + 2, static_cast<std::size_t>(length) - 2), 0};
+}
+
+} // namespace ridodi
