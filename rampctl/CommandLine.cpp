@@ -1,6 +1,7 @@
 #include "rampctl/CommandLine.h"
 
 #include "rampctl/Json.h"
+#include "ridodi/Settings.h"
 
 #include <CLI/CLI.hpp>
 
@@ -71,6 +72,18 @@ public:
         return out;
     }
 };
+
+// A device option is checked by the library's own parser of the variable it
+// sets, so that a malformed one is a usage error and nothing is sent.
+template <typename T>
+CLI::Validator LibraryRule(ridodi::Parsed<T> (*parse)(std::string_view)) {
+    return CLI::Validator(
+        [parse](std::string& text) {
+            const ridodi::Parsed<T> parsed = parse(text);
+            return parsed.value ? std::string() : parsed.error;
+        },
+        "");
+}
 
 // Options and positionals (a name without dashes) are kept as typed; the window's conversions come later.
 CLI::Option* Text(CLI::App* command, const std::string& name, std::optional<std::string>& field,
@@ -155,12 +168,13 @@ std::variant<Invocation, EarlyExit> ParseArguments(int argc, char** argv) {
     app.add_option_function<std::string>(
            "--device", [&](const std::string& text) { options.device = text; },
            "the device: sim, usb:VVVV:PPPP, usb:VVVV:PPPP:SERIAL or usb:VVVV:PPPP@BUS-PORT[.PORT...]")
-        ->type_name("SPEC");
-    app.add_option_function<unsigned>(
-           "--timeout", [&](unsigned ms) { options.timeoutMs = ms; },
+        ->type_name("SPEC")
+        ->check(LibraryRule(&ridodi::parseDeviceSetting));
+    app.add_option_function<std::string>(
+           "--timeout", [&](const std::string& text) { options.timeoutMs = text; },
            "timeout of one transfer, 1 to 600000 ms (default 1000)")
         ->type_name("MS")
-        ->check(CLI::Range(1u, 600000u).description(""));
+        ->check(LibraryRule(&ridodi::parseTimeoutMs));
     app.add_option_function<std::string>(
            "--trace", [&](const std::string& text) { options.trace = text; },
            "append one line per library call to FILE, - for standard error")

@@ -4,7 +4,6 @@
 #include "rampctl/Run.h"
 
 #include <cstdlib>
-#include <string>
 #include <variant>
 
 namespace {
@@ -15,7 +14,7 @@ void SetLibraryEnvironment(const rampctl::GlobalOptions& options) {
     if (options.device)
         setenv("RIDODI_DEVICE", options.device->c_str(), 1);
     if (options.timeoutMs)
-        setenv("RIDODI_TIMEOUT_MS", std::to_string(*options.timeoutMs).c_str(), 1);
+        setenv("RIDODI_TIMEOUT_MS", options.timeoutMs->c_str(), 1);
     if (options.trace)
         setenv("RIDODI_TRACE", options.trace->c_str(), 1);
 }

@@ -3,19 +3,12 @@
 #include "rampctl/Execute.h"
 #include "ridodi/UsbListing.h"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
 namespace rampctl {
 
 namespace {
-
-std::string Id(std::uint16_t id) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%04x", id);
-    return digits;
-}
 
 // A device string in quotes, as it may hold blanks.
 std::string Quoted(const std::string& text) {
@@ -56,8 +49,7 @@ Outcome ListUsbDevices(const ListDevices& list) {
 
         JsonObject entry;
         entry.text("device", spec)
-            .text("vendor", Id(device.vendor))
-            .text("product", Id(device.product))
+            .text("ids", ridodi::usbIds(device.vendor, device.product))
             .number("bus", device.bus)
             .text("ports", device.portPath);
         OptionalText(entry, "serial", device.serial);

@@ -175,7 +175,10 @@ TEST_F(Rampctl, ArgumentErrorsExitWith2AndSendNothing) {
         {{"read", "--json"}, "The following argument was not expected: --json\n", false},
         {{"tick", "100", "200"}, "The following argument was not expected: 200\n", false},
         {{"ramp", "--tick", "100"}, "--tick requires --dry-run\n", false},
-        {{"--timeout", "0", "read"}, "--timeout: Value 0 not in range", false},
+        // The device options follow the library's rules for its variables.
+        {{"--timeout", "0", "read"},
+         "--timeout: '0' is no timeout; use whole milliseconds from 1 to 600000\n", false},
+        {{"--device", "usb:1234", "read"}, "--device: 'usb:1234' names no device; use sim, ", false},
         {{"-f", "script", "read"}, "-f runs a script: give no command with it\n", false},
     };
     for (const ErrorCase& c : cases) {

@@ -1,0 +1,94 @@
+// rampctl against two emulated ramp generators with the same ids and
+// different serials, behind one hub: listing them, and choosing one by its
+// serial and by its port path. The emulators live in this process; rampctl
+// reaches them through umockdev's preload library, as a child of it.
+#include "Process.h"
+#include "ridodi/SimulatedDevice.h"
+#include "support/UsbEmulator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using rampctl_test::FileLines;
+using rampctl_test::ProcessResult;
+using rampctl_test::RunProcess;
+using rampctl_test::TemporaryFolder;
+using ridodi_test::UsbEmulator;
+using ridodi_test::UsbIdentity;
+
+namespace {
+
+class RampctlUsb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        first.setHandler(UsbEmulator::answerWith(firstDevice));
+        second.setHandler(UsbEmulator::answerWith(secondDevice));
+        first.plug();
+        second.plug();
+    }
+
+    // rampctl sees the emulated devices through the preload library. Under
+    // AddressSanitizer a library preloaded before its runtime is refused
+    // unless the check of the link order is off.
+    ProcessResult Run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {RAMPCTL_PATH, "--trace", trace});
+        return RunProcess(arguments, {"LD_PRELOAD=libumockdev-preload.so.0",
+                                      "ASAN_OPTIONS=verify_asan_link_order=0"});
+    }
+
+    ridodi::SimulatedDevice firstDevice;
+    ridodi::SimulatedDevice secondDevice;
+    UsbEmulator first{UsbIdentity{0x1234, 0x5678, "EMU0001", 1, 2, "4.1"}};
+    UsbEmulator second{UsbIdentity{0x1234, 0x5678, "EMU0002", 1, 3, "4.2"}};
+    TemporaryFolder folder;
+    const std::string trace = folder.path("trace");
+};
+
+TEST_F(RampctlUsb, ListsTwinsByPlaceWithTheirSerials) {
+    ProcessResult result = Run({"list", "1234:5678"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "usb:1234:5678@1-4.1 serial=EMU0001 manufacturer=\"Emulated Instruments\" "
+                          "product=\"Ramp generator\" access=yes\n"
+                          "usb:1234:5678@1-4.2 serial=EMU0002 manufacturer=\"Emulated Instruments\" "
+                          "product=\"Ramp generator\" access=yes\n");
+    // Other ids list nothing; listing sends no request of the library's.
+    result = Run({"list", "1234:9999"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(FileLines(trace).empty());
+
+    result = Run({"--json", "list", "1234:5678"});
+    EXPECT_NE(result.out.find(R"({"device":"usb:1234:5678@1-4.2","ids":"1234:5678","bus":1,)"
+                              R"("ports":"4.2","serial":"EMU0002",)"),
+              std::string::npos)
+        << result.out;
+}
+
+TEST_F(RampctlUsb, ChoosesATwinBySerialOrByPortPath) {
+    ProcessResult result =
+        Run({"--device", "usb:1234:5678:EMU0002", "ramp", "--dac", "1", "--amplitude", "2000"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_TRUE(first.transfers().empty());
+    ASSERT_EQ(second.transfers().size(), 1u);
+    EXPECT_EQ(second.transfers()[0].setup.index, 1);
+
+    // The second by its place reads back the ramp it was given; the first
+    // by its place still holds none.
+    result = Run({"--device", "usb:1234:5678@1-4.2", "read", "--index", "1", "--length", "11"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "01 01 00 00 D0 07 88 13 64 00 1E\n");
+    result = Run({"--device", "usb:1234:5678@1-4.1", "read", "--index", "1", "--length", "11"});
+    EXPECT_EQ(result.out, "01 00 00 00 00 00 00 00 00 00 00\n");
+    EXPECT_EQ(FileLines(trace).size(), 3u);
+}
+
+TEST_F(RampctlUsb, ADeviceThatIsNotThereIsADeviceError) {
+    const ProcessResult result = Run({"--device", "usb:1234:5678@1-3", "start", "0"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("1167: The device is not connected.\n"), std::string::npos)
+        << result.err;
+}
+
+} // namespace
