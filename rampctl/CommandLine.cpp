@@ -5,7 +5,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 #include <iostream>
 #include <memory>
 
@@ -43,7 +42,8 @@ constexpr const char* Footer =
     "device, the transfer timeout and the trace file, as for the device library;\n"
     "--device, --timeout and --trace override them.\n"
     "\n"
-    "Example: rampctl --device sim ramp --dac 1 --amplitude 2000 && rampctl read --index 1\n";
+    "Example, a ramp on DAC 1 read back through one opened device:\n"
+    "  printf 'ramp --dac 1 --amplitude 2000\\nread --index 1\\n' | rampctl --device sim -f -\n";
 
 constexpr const char* CommandFooter =
     "Numbers are decimal, or hexadecimal after $ or 0x. BYTES are hexadecimal\n"

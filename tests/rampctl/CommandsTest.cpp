@@ -208,6 +208,14 @@ TEST_F(Rampctl, HelpAndVersionExitWith0) {
     EXPECT_TRUE(FileLines(trace).empty());
 }
 
+TEST_F(Rampctl, UdevRulePrintsTheLineForAnyIds) {
+    const ProcessResult result = Run({"udev-rule", "1D50:6018"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "SUBSYSTEM==\"usb\", ATTRS{idVendor}==\"1d50\", ATTRS{idProduct}==\"6018\", "
+                          "TAG+=\"uaccess\", GROUP=\"plugdev\", MODE=\"0660\"\n");
+    EXPECT_TRUE(FileLines(trace).empty());
+}
+
 TEST_F(Rampctl, OptionsOverrideTheLibraryVariables) {
     const std::string other = folder.path("other-trace");
     const ProcessResult result =

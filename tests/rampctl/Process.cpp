@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 extern char** environ;
 
@@ -35,9 +36,17 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments,
     const std::string out = folder.path("stdout");
     const std::string err = folder.path("stderr");
 
+    const auto overridden = [&](std::string_view variable) {
+        const auto name = variable.substr(0, variable.find('=') + 1);
+        for (const auto& given : environment) {
+            if (given.starts_with(name))
+                return true;
+        }
+        return false;
+    };
     std::vector<std::string> env;
     for (char** variable = environ; *variable != nullptr; ++variable) {
-        if (std::strncmp(*variable, "RIDODI_", 7) != 0)
+        if (std::strncmp(*variable, "RIDODI_", 7) != 0 && !overridden(*variable))
             env.emplace_back(*variable);
     }
     env.insert(env.end(), environment.begin(), environment.end());

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,11 @@ protected:
     // unless the check of the link order is off.
     ProcessResult Run(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {RAMPCTL_PATH, "--trace", trace});
-        return RunProcess(arguments, {"LD_PRELOAD=libumockdev-preload.so.0",
-                                      "ASAN_OPTIONS=verify_asan_link_order=0"});
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        return RunProcess(arguments,
+                          {"LD_PRELOAD=libumockdev-preload.so.0",
+                           "ASAN_OPTIONS=" + std::string(asan ? asan : "") +
+                               ":verify_asan_link_order=0"});
     }
 
     ridodi::SimulatedDevice firstDevice;
