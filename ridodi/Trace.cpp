@@ -152,8 +152,11 @@ std::size_t TraceSink::put(std::string_view bytes) const {
             done += static_cast<std::size_t>(n);
         else if (n < 0 && errno == EINTR)
             continue;
-        else
+        else {
+            if (n == 0)
+                errno = EIO; // took nothing and said no reason
             break;
+        }
     }
     return done;
 }
