@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """HexTextToBytes against Python's bytes.fromhex on the same 100,000-token
 text, in alternating rounds so both see the same load on the machine. Each
-round takes the best of three timings of each, fromhex with timeit and
-HexTextToBytes/100000 with the conversions benchmark, as wall time per
-conversion; the medians of the rounds give the ratio (above 1.0:
-HexTextToBytes is faster)."""
+round times each three times, fromhex with timeit and HexTextToBytes/100000
+with the conversions benchmark, as CPU time per conversion. Other work on a
+shared machine only ever adds time, so the best timing of each side gives the
+ratio (above 1.0: HexTextToBytes is faster); the medians show the spread."""
 import json
 import statistics
 import subprocess
 import sys
+import time
 import timeit
 
 TOKENS = 100000
@@ -21,9 +22,9 @@ def hex_list(tokens):
 
 
 def fromhex_seconds(text):
-    timer = timeit.Timer(lambda: bytes.fromhex(text))
+    timer = timeit.Timer(lambda: bytes.fromhex(text), timer=time.process_time)
     number, _ = timer.autorange()  # enough calls for 0.2 s
-    return min(timer.repeat(repeat=3, number=number)) / number
+    return [t / number for t in timer.repeat(repeat=3, number=number)]
 
 
 def ours_seconds(bench):
@@ -34,7 +35,7 @@ def ours_seconds(bench):
         check=True, capture_output=True, text=True).stdout
     runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
-    return min(b["real_time"] * scale[b["time_unit"]] for b in runs)
+    return [b["cpu_time"] * scale[b["time_unit"]] for b in runs]
 
 
 def main(build):
@@ -42,13 +43,18 @@ def main(build):
     assert len(bytes.fromhex(text)) == TOKENS
     ours, theirs = [], []
     for _ in range(ROUNDS):
-        theirs.append(fromhex_seconds(text))
-        ours.append(ours_seconds(f"{build}/conversions_bench"))
-    o, t = statistics.median(ours), statistics.median(theirs)
+        theirs += fromhex_seconds(text)
+        ours += ours_seconds(f"{build}/conversions_bench")
     mb = len(text) / 1e6
-    print(f"HexTextToBytes/{TOKENS}: {o * 1e6:.1f} us, {mb / o:.0f} MB/s; "
-          f"bytes.fromhex (Python {sys.version.split()[0]}): {t * 1e6:.1f} us, {mb / t:.0f} MB/s; "
-          f"{t / o:.2f}x bytes.fromhex (median of {ROUNDS} alternating rounds)")
+
+    def show(seconds):
+        return f"{mb / min(seconds):.0f} MB/s (median {mb / statistics.median(seconds):.0f})"
+
+    print(f"HexTextToBytes/{TOKENS}: {show(ours)}; "
+          f"bytes.fromhex, Python {sys.version.split()[0]}: {show(theirs)}; "
+          f"{min(theirs) / min(ours):.2f}x bytes.fromhex "
+          f"(median {statistics.median(theirs) / statistics.median(ours):.2f}x), "
+          f"CPU time, {ROUNDS} alternating rounds")
 
 
 if __name__ == "__main__":
