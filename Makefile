@@ -37,7 +37,7 @@ test-asan: deps
 # Each libFuzzer target for FUZZ_SECONDS, from the seed corpus kept in fuzz/corpus.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = parse_integer hex_text simulator
+FUZZ_TARGETS = parse_integer hex_text hex_text_differential simulator library
 fuzz:
 	scripts/install-deps fuzz
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -59,13 +59,13 @@ bench:
 
 # The device library called 100,000 times on the simulator and 10,000 times on
 # an emulated USB device replugged every 1,000; fails when memory or open file
-# descriptors grew.
+# descriptors grew. Without glibc's per-thread caches the heap figure is exact.
 SOAK_BUILD ?= build-soak
 soak: deps
 	cmake -S . -B $(SOAK_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAMPGEN_SOAK=ON \
 	  -DBUILD_TESTING=OFF -DRAMPGEN_BUILD_UI=OFF
-	cmake --build $(SOAK_BUILD) -j $(JOBS) --target ridodi_soak
-	$(SOAK_BUILD)/ridodi_soak sim 100000
-	$(SOAK_BUILD)/ridodi_soak usb 10000
+	cmake --build $(SOAK_BUILD) -j $(JOBS) --target ridodi_soak_sim ridodi_soak_usb
+	GLIBC_TUNABLES=glibc.malloc.tcache_count=0 $(SOAK_BUILD)/ridodi_soak_sim 100000
+	GLIBC_TUNABLES=glibc.malloc.tcache_count=0 $(SOAK_BUILD)/ridodi_soak_usb 10000
 
 .PHONY: test-asan fuzz bench soak

@@ -1,6 +1,7 @@
 // The library's only exported symbols; everything else is built hidden.
 #include "ridodi.h"
 #include "ridodi/Library.h"
+#include "ridodi/Messages.h"
 
 extern "C" {
 
@@ -16,5 +17,9 @@ uint32_t GenericVendorRead(uint32_t device, uint8_t request, uint16_t value, uin
 
 uint32_t DACSetBoardRange(uint32_t device, uint32_t range) {
     return ridodi::boardRange(device, range);
+}
+
+void RidodiSetMessageCallback(RidodiMessageCallback callback, void* context) {
+    ridodi::setMessageCallback(callback, context);
 }
 }

@@ -1,5 +1,13 @@
 #include "ridodi/Trace.h"
 
+#include "ridodi/Messages.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -37,13 +45,57 @@ std::string head(const char* call, std::uint8_t request, std::uint16_t value, st
     return out;
 }
 
+// O_NONBLOCK: a FIFO without a reader refuses the open at once instead of
+// waiting for one, and a full pipe or a stopped terminal refuses a write
+// instead of holding the call; regular files ignore it.
+constexpr int AppendFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+// Standard error's flags belong to the program: O_NONBLOCK set on it would
+// reach every writer. A pipe or a terminal gets a description of its own,
+// opened non-blocking; a regular file never waits and a socket is sent to
+// with MSG_DONTWAIT, so for them a duplicate serves.
+int openStandardError() {
+    struct stat info {};
+    if (fstat(STDERR_FILENO, &info) != 0)
+        return -1;
+    if (!S_ISREG(info.st_mode) && !S_ISSOCK(info.st_mode))
+        if (const int fd = ::open("/proc/self/fd/2", AppendFlags); fd >= 0)
+            return fd;
+    // Without /proc this duplicate can wait, as any write to standard error can.
+    return fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+}
+
+// A pipe whose reader went away answers EPIPE and raises SIGPIPE, which
+// would end the program: the signal is blocked for the write and taken back
+// when the write raised it.
+ssize_t writeWithoutSigpipe(int fd, const char* bytes, std::size_t count) {
+    sigset_t pipeSignal;
+    sigset_t previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+    const ssize_t written = ::write(fd, bytes, count);
+    const int error = errno;
+    if (written < 0 && error == EPIPE && !alreadyPending) {
+        const timespec noWait{};
+        sigtimedwait(&pipeSignal, nullptr, &noWait);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return written;
+}
+
 } // namespace
 
 std::string traceWrite(std::uint8_t request, std::uint16_t value, std::uint16_t index,
-                       std::uint32_t size, const std::uint8_t* data, Status status) {
+                       std::uint32_t size, const std::uint8_t* data, std::uint32_t shown,
+                       Status status) {
     std::string out = head("GenericVendorWrite", request, value, index);
     out += " size=" + std::to_string(size) + " status=" + std::to_string(status);
-    appendData(out, data, size);
+    appendData(out, data, shown);
     return out;
 }
 
@@ -64,28 +116,81 @@ std::string traceBoardRange(std::uint32_t range, Status status) {
 std::string TraceSink::open(const std::string& target) {
     if (target.empty())
         return {};
-    if (target == "-") {
-        file_ = stderr;
-        return {};
+    // Created for its owner alone: a trace can hold device data.
+    const int fd =
+        target == "-" ? openStandardError() : ::open(target.c_str(), AppendFlags | O_CREAT, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        std::string text = "RIDODI_TRACE: cannot append to '" + target + "': " + std::strerror(error);
+        struct stat info {};
+        if (error == ENXIO && stat(target.c_str(), &info) == 0 && S_ISFIFO(info.st_mode))
+            text += " (a FIFO that no process reads)";
+        return text;
     }
-    file_ = std::fopen(target.c_str(), "a");
-    if (file_ == nullptr)
-        return "RIDODI_TRACE: cannot append to '" + target + "': " + std::strerror(errno);
-    owned_ = true;
+    struct stat info {};
+    fstat(fd, &info);
+    kind_ = S_ISSOCK(info.st_mode) ? Kind::Socket : S_ISFIFO(info.st_mode) ? Kind::Pipe : Kind::File;
+    fd_ = fd;
+    target_ = target;
     return {};
 }
 
 TraceSink::~TraceSink() {
-    if (owned_)
-        std::fclose(file_);
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::size_t TraceSink::put(std::string_view bytes) const {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const char* from = bytes.data() + done;
+        const std::size_t count = bytes.size() - done;
+        const ssize_t n = kind_ == Kind::Socket ? ::send(fd_, from, count, MSG_DONTWAIT | MSG_NOSIGNAL)
+                          : kind_ == Kind::Pipe ? writeWithoutSigpipe(fd_, from, count)
+                                                : ::write(fd_, from, count);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else {
+            if (n == 0)
+                errno = EIO; // took nothing and said no reason
+            break;
+        }
+    }
+    return done;
 }
 
 void TraceSink::line(const std::string& text) {
-    if (file_ == nullptr)
+    if (fd_ < 0)
         return;
-    std::fputs(text.c_str(), file_);
-    std::fputc('\n', file_);
-    std::fflush(file_);
+    std::string out;
+    if (cut_)
+        out += '\n';
+    if (lost_ > 0)
+        out += "lost " + std::to_string(lost_) + (lost_ == 1 ? " line" : " lines") +
+               ": the trace could not take them\n";
+    const std::size_t gap = out.size();
+    out += text;
+    out += '\n';
+    const std::size_t written = put(out);
+    if (written == out.size()) {
+        lost_ = 0;
+        cut_ = false;
+        return;
+    }
+    const int error = errno;
+    if (written >= gap)
+        lost_ = 0; // the count went out; only this line is lost
+    ++lost_;
+    if (written > 0)
+        cut_ = written != gap;
+    if (!toldLoss_) {
+        toldLoss_ = true;
+        say("RIDODI_TRACE: cannot write to '" + target_ + "': " + std::strerror(error) +
+            "; the calls go on, and the trace gets the count of lines lost where it takes "
+            "lines again");
+    }
 }
 
 } // namespace ridodi

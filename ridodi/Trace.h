@@ -3,38 +3,52 @@
 #include "ridodi/Status.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace ridodi {
 
 // One line per call, so a bench engineer sees exactly what went over the
-// wire. `data` null prints "data=null"; the lines carry no newline.
+// wire. The data field shows `shown` bytes of `data` ("data=null" for a null
+// pointer): a write shows its payload, but a call refused for its arguments
+// shows none, since its buffer is never read. The lines carry no newline.
 std::string traceWrite(std::uint8_t request, std::uint16_t value, std::uint16_t index,
-                       std::uint32_t size, const std::uint8_t* data, Status status);
-// `received` bytes of `data` are printed: what the device sent.
+                       std::uint32_t size, const std::uint8_t* data, std::uint32_t shown,
+                       Status status);
+// `received` bytes of `data` are shown: what the device sent.
 std::string traceRead(std::uint8_t request, std::uint16_t value, std::uint16_t index,
                       std::uint32_t capacity, std::uint32_t received, const std::uint8_t* data,
                       Status status);
 std::string traceBoardRange(std::uint32_t range, Status status);
 
 // Where trace lines go: a file opened for appending, standard error for "-",
-// or nowhere. Each line is flushed as it is written so a crash loses none.
+// or nowhere. A line goes out with one write as the call ends, so a crash
+// loses none, and the sink never waits for its target: a line the target
+// cannot take at once is dropped and counted, the first loss is said, and
+// the count goes into the trace where it takes lines again.
 class TraceSink {
 public:
     TraceSink() = default;
-    // Returns an error text when the file cannot be opened; the sink then stays off.
+    // Returns an error text when the target cannot be opened; the sink then stays off.
     std::string open(const std::string& target);
     ~TraceSink();
     TraceSink(const TraceSink&) = delete;
     TraceSink& operator=(const TraceSink&) = delete;
 
-    bool enabled() const { return file_ != nullptr; }
+    bool enabled() const { return fd_ >= 0; }
     void line(const std::string& text);
 
 private:
-    std::FILE* file_ = nullptr;
-    bool owned_ = false;
+    enum class Kind { File, Pipe, Socket };
+    // The bytes written before the target refused the rest; errno says why.
+    std::size_t put(std::string_view bytes) const;
+
+    int fd_ = -1;
+    Kind kind_ = Kind::File;
+    std::string target_;
+    std::uint64_t lost_ = 0; // lines dropped since the last one written
+    bool cut_ = false;       // the target holds part of a line
+    bool toldLoss_ = false;
 };
 
 } // namespace ridodi

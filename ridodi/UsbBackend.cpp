@@ -28,8 +28,10 @@ std::string described(const UsbDevice& target) {
     std::string out = ids(target.vendor, target.product);
     if (target.serial)
         out += " with serial '" + *target.serial + "'";
-    if (target.place)
-        out += " at " + placeText(*target.place);
+    if (target.place) {
+        out += " at ";
+        out += placeText(*target.place);
+    }
     return out;
 }
 
@@ -158,14 +160,13 @@ private:
 
     // Says why no device was found, once per reason, and gives the status.
     Status explain(const Search& search) {
-        const std::string device = "USB device " + described(target_);
+        const std::string device = std::string("USB device ").append(described(target_));
         if (search.listError != LIBUSB_SUCCESS) {
             tell(std::string("cannot list USB devices: ") + libusb_strerror(search.listError));
             return statusFromLibusb(search.listError);
         }
         if (search.openError == LIBUSB_ERROR_ACCESS) {
-            tell("access to " + device + " denied: the udev rule is missing; 'rampctl udev-rule " +
-                 usbIds(target_.vendor, target_.product) + "' prints it");
+            tell("access to " + device + " denied: " + missingRule(target_.vendor, target_.product));
             return statusFromLibusb(search.openError);
         }
         if (search.openError != LIBUSB_SUCCESS) {

@@ -28,8 +28,7 @@ std::string portPathText(const UsbPlace& place) {
 std::string whyNotOpened(int error, const UsbDeviceInfo& device) {
     switch (error) {
     case LIBUSB_ERROR_ACCESS:
-        return "access denied: the udev rule is missing; 'rampctl udev-rule " +
-               usbIds(device.vendor, device.product) + "' prints it";
+        return std::string("access denied: ") + missingRule(device.vendor, device.product);
     case LIBUSB_ERROR_NO_DEVICE:
         return "it went away while it was listed";
     default:
@@ -107,10 +106,23 @@ std::string usbIds(std::uint16_t vendor, std::uint16_t product) {
 }
 
 std::string usbDeviceSpec(const UsbDeviceInfo& device) {
-    std::string spec = "usb:" + usbIds(device.vendor, device.product);
-    if (!device.portPath.empty())
-        spec += "@" + std::to_string(device.bus) + "-" + device.portPath;
+    // Built by appending: GCC 12 misreports "text" + std::string at -O3 (-Wrestrict).
+    std::string spec = "usb:";
+    spec += usbIds(device.vendor, device.product);
+    if (!device.portPath.empty()) {
+        spec += '@';
+        spec += std::to_string(device.bus);
+        spec += '-';
+        spec += device.portPath;
+    }
     return spec;
+}
+
+std::string missingRule(std::uint16_t vendor, std::uint16_t product) {
+    std::string text = "the udev rule is missing; 'rampctl udev-rule ";
+    text += usbIds(vendor, product);
+    text += "' prints it";
+    return text;
 }
 
 std::string udevRuleLine(std::uint16_t vendor, std::uint16_t product) {

@@ -36,6 +36,10 @@ std::string usbIds(std::uint16_t vendor, std::uint16_t product);
 // which has no port path, is named by its ids alone.
 std::string usbDeviceSpec(const UsbDeviceInfo& device);
 
+// Why access is denied, and how to grant it: "the udev rule is missing;
+// 'rampctl udev-rule 1d50:6018' prints it".
+std::string missingRule(std::uint16_t vendor, std::uint16_t product);
+
 // The udev rule line that lets the seat's user open devices with these ids
 // (the same line ridodi/70-ridodi.rules.in installs for the build's default).
 std::string udevRuleLine(std::uint16_t vendor, std::uint16_t product);

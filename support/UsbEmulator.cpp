@@ -2,9 +2,13 @@
 
 #include "ridodi/SimulatedDevice.h"
 
+#include <grp.h>
 #include <linux/usbdevice_fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <umockdev.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,10 +19,6 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
-#include <grp.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace ridodi_test {
 
@@ -68,13 +68,15 @@ std::vector<std::uint8_t> descriptors(const UsbIdentity& id) {
             9, 4, 0, 0, 0, 0xFF, 0, 0, 0};
 }
 
-// A hub between the root and a device: full speed, no strings, one
-// interface of the hub class. libusb lists it, and learns port paths from it.
+// A hub between the root and a device. libusb lists it, and learns the port
+// paths of the devices behind it from its place.
 std::vector<std::uint8_t> hubDescriptors() {
-    return {18, 1, 0x00, 0x02, 9, 0, 1, 64, 0x09, 0x12, 0x01, 0x00, 0x00, 0x01, 0, 0, 0, 1,
+    return {// device: USB 2.0, hub class, ids 1209:0001, no strings
+            18, 1, 0x00, 0x02, 9, 0, 1, 64, 0x09, 0x12, 0x01, 0x00, 0x00, 0x01, 0, 0, 0, 1,
+            // configuration 1: one interface, self powered
             9, 2, 25, 0, 1, 1, 0, 0xE0, 0,
-            9, 4, 0, 0, 1, 9, 0, 0, 0,
-            7, 5, 0x81, 3, 1, 0, 12};
+            // interface 0: hub, one interrupt endpoint for port changes
+            9, 4, 0, 0, 1, 9, 0, 0, 0, 7, 5, 0x81, 3, 1, 0, 12};
 }
 
 std::string sysfsDevice(const std::string& syspath, const std::string& devnode, int bus,
@@ -134,7 +136,7 @@ UMockdevTestbed* acquireTestbed() {
     if (s.users++ == 0) {
         s.testbed = umockdev_testbed_new();
         const std::string root = rootDir(s.testbed);
-        openToEveryone(root, 0777);
+        openToEveryone(root, 01777);
         openToEveryone(root + "/ioctl/_default", 0666);
     }
     return s.testbed;

@@ -9,9 +9,6 @@ namespace text {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Uppercase hexadecimal digit of a nibble (0..15).
-char HexDigit(unsigned nibble);
-
 // Splits at ",", blanks, CR, LF (a NUL ends the text) and converts each token
 // as "$" + token, keeping its low byte. The first failing token throws
 // ConversionError naming "$" + token; an all-separator text gives no bytes.
@@ -19,5 +16,9 @@ Bytes HexTextToBytes(std::string_view text);
 
 // " XX" for each byte: a leading blank, none at the end, empty for no bytes.
 std::string BytesToHexText(const Bytes& bytes);
+
+// A byte count as shown in the window: uppercase hexadecimal, at least two
+// digits (9 -> "09", 300 -> "12C").
+std::string CountText(std::uint32_t count);
 
 } // namespace text

@@ -1,14 +1,45 @@
 #include "text/ParseInteger.h"
 
 #include "text/ConversionError.h"
-#include "text/HexDigits.h"
 
+#include <array>
 #include <cstddef>
 #include <optional>
 
 namespace text {
 
 namespace {
+
+// The value of each hexadecimal digit, either case; 0xFF for anything else.
+constexpr std::array<std::uint8_t, 256> HexDigitValues = [] {
+    std::array<std::uint8_t, 256> table{};
+    table.fill(0xFF);
+    for (int d = 0; d < 10; ++d)
+        table['0' + d] = static_cast<std::uint8_t>(d);
+    for (int d = 0; d < 6; ++d)
+        table['a' + d] = table['A' + d] = static_cast<std::uint8_t>(10 + d);
+    return table;
+}();
+
+// The digits after a hexadecimal prefix: one or more hex digits in either
+// case, any number of leading zeros, at most 8 significant digits. The value
+// is the 32-bit pattern. It lives in this file so that it inlines (returned
+// from another file, the optional went through memory on every call), and it
+// looks digits up in a table, so random digits cost no mispredicted branches.
+std::optional<std::uint32_t> ParseHexDigits(std::string_view digits) {
+    if (digits.empty())
+        return std::nullopt;
+    std::uint32_t value = 0;
+    std::uint32_t broken = 0; // nonzero after a non-digit, or a digit after 8 significant ones
+    for (char c : digits) {
+        const std::uint32_t digit = HexDigitValues[static_cast<unsigned char>(c)];
+        broken |= value >> 28 | digit >> 4;
+        value = value << 4 | (digit & 0xF);
+    }
+    if (broken != 0)
+        return std::nullopt;
+    return value;
+}
 
 std::optional<std::int32_t> ParseDecimalDigits(std::string_view digits, bool negative) {
     if (digits.empty())

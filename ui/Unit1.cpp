@@ -4,7 +4,6 @@
 #include "device/Send.h"
 #include "device/StatusText.h"
 #include "ridodi.h"
-#include "text/CountText.h"
 #include "text/HexText.h"
 #include "text/ParseInteger.h"
 #include "text/Trim.h"

@@ -1,6 +1,7 @@
 /* The device library's C interface: three calls, each one synchronous USB
  * vendor control transfer (or the board-range setting), each returning a
- * status code that is 0 on success or a Windows system error code. */
+ * status code that is 0 on success or a Windows system error code; and a
+ * callback that hears the library's messages. */
 #ifndef RIDODI_H
 #define RIDODI_H
 
@@ -33,6 +34,19 @@ RIDODI_API uint32_t GenericVendorRead(uint32_t device, uint8_t request, uint16_t
 
 /* Sets the board's DAC output range. */
 RIDODI_API uint32_t DACSetBoardRange(uint32_t device, uint32_t range);
+
+/* Receives each message of the library (why no device answers, a setting
+ * that is malformed, a trace that lost lines): one line of text without a
+ * newline, valid for the call only. */
+typedef void (*RidodiMessageCallback)(const char* message, void* context);
+
+/* Registers `callback`, called with `context` for every message from then
+ * on, besides standard error; NULL unregisters. It is called on the thread
+ * whose call gave rise to the message, after the library let go of its
+ * lock, so it may call the library; calls of it are serialised. Once this
+ * function returns, the callback it replaced is no longer called, nor
+ * running on another thread. */
+RIDODI_API void RidodiSetMessageCallback(RidodiMessageCallback callback, void* context);
 
 #ifdef __cplusplus
 }

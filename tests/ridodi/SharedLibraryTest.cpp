@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -20,6 +24,56 @@ TEST(SharedLibrary, SimulatedDeviceThroughTheCInterface) {
     ASSERT_EQ(size, 16u);
     EXPECT_EQ(std::vector(buffer.begin() + 2, buffer.begin() + 11), std::vector(ramp.begin(), ramp.end()));
     EXPECT_EQ(GenericVendorWrite(0, 0xC6, 0x0001, 0, 0, nullptr), 87u);
+}
+
+// Each case below runs in a fresh process (the "threadsafe" death-test
+// style starts the test binary again), so the library's first call, which
+// reads the settings, happens there.
+class SharedLibraryProcess : public testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+// The message of a malformed setting reaches the callback, and standard
+// error as well.
+void sayToTheCallbackAndExit() {
+    static bool heard = false;
+    RidodiSetMessageCallback(
+        [](const char* message, void* context) {
+            *static_cast<bool*>(context) = std::strstr(message, "'usb:12:34'") != nullptr;
+        },
+        &heard);
+    setenv("RIDODI_DEVICE", "usb:12:34", 1);
+    const std::uint32_t status = DACSetBoardRange(DeviceSelector, 0);
+    std::exit(status == 1167 && heard ? 0 : 1);
+}
+
+TEST_F(SharedLibraryProcess, MessagesReachTheCallback) {
+    EXPECT_EXIT(sayToTheCallbackAndExit(), testing::ExitedWithCode(0),
+                "ridodi: RIDODI_DEVICE.*'usb:12:34'");
+}
+
+// Four threads stay inside the library, tracing, while the process exits:
+// the exit must not pull the library's state from under them.
+void exitWhileThreadsCall() {
+    setenv("RIDODI_TRACE", "/dev/null", 1);
+    static std::atomic<long> calls{0};
+    for (int i = 0; i < 4; ++i)
+        std::thread([] {
+            const auto& ramp = protocol::DefaultRampRecord;
+            for (;;) {
+                GenericVendorWrite(DeviceSelector, 0xC6, 0x0001, 0, 9, ramp.data());
+                ++calls;
+            }
+        }).detach();
+    while (calls < 10'000)
+        std::this_thread::yield();
+    std::exit(0);
+}
+
+TEST_F(SharedLibraryProcess, ExitWhileThreadsAreInside) {
+    for (int run = 0; run < 5; ++run)
+        EXPECT_EXIT(exitWhileThreadsCall(), testing::ExitedWithCode(0), "") << "run " << run;
 }
 
 } // namespace

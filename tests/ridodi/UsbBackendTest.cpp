@@ -241,7 +241,7 @@ TEST_F(UsbBackend, SerialOrPlacePicksOneOfTwoTwins) {
     resetLibraryState();
     setenv("RIDODI_DEVICE", "usb:1234:5678@1-3.1", 1);
     EXPECT_EQ(write(0x0001, 0, {}), 1167u);
-    EXPECT_EQ(said_.back(), "USB device 1234:5678 at 1-3.1 is not connected");
+    EXPECT_EQ(said_, std::vector<std::string>{"USB device 1234:5678 at 1-3.1 is not connected"});
 }
 
 // The serial is read with the configured timeout, longer here than libusb's

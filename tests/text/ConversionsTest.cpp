@@ -1,5 +1,4 @@
 #include "text/ConversionError.h"
-#include "text/CountText.h"
 #include "text/HexText.h"
 #include "text/ParseInteger.h"
 #include "text/Trim.h"
@@ -101,6 +100,36 @@ TEST(HexTextToBytesErrors, FirstFailingTokenNamesTheMessage) {
     }
 }
 
+// Two digits and a separator convert in one step; every other shape goes a
+// character at a time. Where the two meet, the rules must not change.
+TEST(HexTextToBytes, TwoDigitTokensBesideOtherShapes) {
+    const std::pair<std::string, Bytes> converted[] = {
+        {"AB", {0xAB}},
+        {"AB ", {0xAB}},
+        {"AB CDE F 0012 34", {0xAB, 0xDE, 0x0F, 0x12, 0x34}},
+        {std::string("AB\0CD zz", 8), {0xAB}},
+        {"ab,cd\r\nEF\n", {0xAB, 0xCD, 0xEF}},
+    };
+    for (const auto& [input, bytes] : converted)
+        EXPECT_EQ(text::HexTextToBytes(input), bytes) << input;
+
+    const std::pair<std::string, std::string> failing[] = {
+        {"AB G0 CD", "$G0"},
+        {"AB 0G CD", "$0G"},
+        {"AB 01\x80", "$01\x80"},
+        {"AB 01\t ", "$01\t"},
+        {"AB 12345678 123456789", "$123456789"},
+    };
+    for (const auto& [input, token] : failing) {
+        try {
+            text::HexTextToBytes(input);
+            ADD_FAILURE() << '"' << input << "\" converted but must fail";
+        } catch (const text::ConversionError& e) {
+            EXPECT_EQ(e.what(), ConversionMessage(token)) << input;
+        }
+    }
+}
+
 TEST(BytesToHexText, LeadingBlankUppercaseAndRoundTrip) {
     EXPECT_EQ(text::BytesToHexText({0x00, 0xAB, 0x0F}), " 00 AB 0F");
     EXPECT_EQ(text::BytesToHexText({}), "");
@@ -112,10 +141,8 @@ TEST(BytesToHexText, LeadingBlankUppercaseAndRoundTrip) {
     EXPECT_EQ(text::HexTextToBytes(text::BytesToHexText(all)), all);
 }
 
-TEST(HexDigitAndCountText, UppercaseAtLeastTwoDigits) {
-    EXPECT_EQ(text::HexDigit(9), '9');
-    EXPECT_EQ(text::HexDigit(10), 'A');
-    EXPECT_EQ(text::HexDigit(15), 'F');
+TEST(HexDigitsAndCountText, UppercaseAtLeastTwoDigits) {
+    EXPECT_EQ(text::BytesToHexText({0x09, 0x0A, 0xF0}), " 09 0A F0");
     EXPECT_EQ(text::CountText(0), "00");
     EXPECT_EQ(text::CountText(9), "09");
     EXPECT_EQ(text::CountText(22), "16");
