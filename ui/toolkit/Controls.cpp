@@ -1,5 +1,6 @@
 #include "ui/toolkit/Controls.h"
 
+#include <QEvent>
 #include <QPalette>
 #include <QVariant>
 #include <algorithm>
@@ -37,6 +38,8 @@ Label::Label(QWidget* parent) : QLabel(parent) {
 }
 
 void Label::setAutoSize(bool on) {
+    if (autoSize_ == on)
+        return;
     autoSize_ = on;
     if (autoSize_)
         adjustSize();
@@ -45,6 +48,13 @@ void Label::setAutoSize(bool on) {
 void Label::setCaption(const QString& caption) {
     setText(caption);
     if (autoSize_)
+        adjustSize();
+}
+
+// A new font, as on a screen of another scale, takes a new size.
+void Label::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange && autoSize_)
         adjustSize();
 }
 
