@@ -69,12 +69,16 @@ int main(int argc, char** argv) {
     const long long t0 = t0Text != nullptr ? std::atoll(t0Text) : mainEntered;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool form = std::strcmp(argv[1], "form") == 0;
+    // The program's own start; the bare dialog's is Qt's alone.
+    if (form)
+        ui::PrepareApplication();
     QApplication application(argc, argv);
     ui::InitializeApplication(application);
 
     bench::ImmediateLibrary library;
     std::unique_ptr<QWidget> window;
-    if (std::strcmp(argv[1], "form") == 0) {
+    if (form) {
         window = std::make_unique<TForm1>(library);
     } else {
         window = std::make_unique<QDialog>();
