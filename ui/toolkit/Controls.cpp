@@ -27,9 +27,12 @@ void SetEditColors(QLineEdit* edit, const QColor& background, const QColor& text
     edit->setPalette(palette);
 }
 
-// An empty palette resolves nothing, so the edit follows the system colours again.
+// An empty palette resolves nothing, so the edit follows the system colours
+// again. An edit already on them is left alone: every keystroke in a valid
+// byte list comes here.
 void ResetEditColors(QLineEdit* edit) {
-    edit->setPalette(QPalette());
+    if (edit->testAttribute(Qt::WA_SetPalette))
+        edit->setPalette(QPalette());
 }
 
 Label::Label(QWidget* parent) : QLabel(parent) {
