@@ -15,7 +15,10 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The program on the built-in simulated device unless RIDODI_DEVICE says otherwise.
-run: build
+# Builds only the program and the device library it links, not the tests.
+run: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target rampgen
 	RIDODI_DEVICE=$${RIDODI_DEVICE:-sim} $(BUILD)/rampgen
 
 test: build

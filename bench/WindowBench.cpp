@@ -4,9 +4,12 @@
 #include "bench/WindowSupport.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
+#include "ui/toolkit/FormBuilder.h"
+#include "ui/toolkit/FormFont.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <benchmark/benchmark.h>
@@ -55,6 +58,50 @@ void Baseline_RampKeystroke(benchmark::State& state) {
     }
 }
 
+// A full 65,535-byte list as hex text, 196,604 characters.
+QString FullList() {
+    QString list;
+    list.reserve(0xFFFF * 3);
+    for (int i = 0; i < 0xFFFF; ++i) {
+        if (i != 0)
+            list += QLatin1Char(' ');
+        list += QString::number(0x10 + i % 0xF0, 16).toUpper();
+    }
+    return list;
+}
+
+// Keystrokes at the end of `edit`: a digit, then Backspace, and so on, one per
+// iteration. Each changes the text.
+void Type(QLineEdit& edit, benchmark::State& state) {
+    edit.end(false);
+    bool digit = true;
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, digit ? Qt::Key_0 : Qt::Key_Backspace, Qt::NoModifier,
+                        digit ? QStringLiteral("0") : QString());
+        QApplication::sendEvent(&edit, &press);
+        digit = !digit;
+    }
+}
+
+// One keystroke in the low-level write's data holding a full list: Qt's edit
+// lays the whole line out again, then the window converts and counts the list.
+void LongListKeystroke(benchmark::State& state) {
+    TForm1 form(library);
+    form.WriteDataEdit->setText(FullList());
+    Type(*form.WriteDataEdit, state);
+    if (form.WriteLenLabel->text() != QStringLiteral("FFFF"))
+        state.SkipWithError("the list did not count as 65,535 bytes");
+}
+
+// Baseline: a bare edit with the same text, capacity and font, nothing bound to it.
+void Baseline_LongListKeystroke(benchmark::State& state) {
+    QLineEdit edit;
+    edit.setMaxLength(toolkit::EditCapacity);
+    edit.setFont(toolkit::FormFont(1.0));
+    edit.setText(FullList());
+    Type(edit, state);
+}
+
 void StartUp(benchmark::State& state) {
     for (auto _ : state) {
         TForm1 form(library);
@@ -74,6 +121,8 @@ BENCHMARK(ClickOutputRamp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Baseline_ClickOutputRamp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RampKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Baseline_RampKeystroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LongListKeystroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Baseline_LongListKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StartUp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Baseline_StartUp)->Unit(benchmark::kMicrosecond);
 

@@ -1,25 +1,34 @@
-#!/bin/sh
+#!/bin/bash
 # Whole-process start-up of the program's window against a bare dialog of the
-# same size, alternating runs: median wall time to the first paint, and peak
-# resident memory, each with its ratio to the bare dialog.
+# same size, in alternating pairs on whatever display Qt is given
+# (QT_QPA_PLATFORM; offscreen when unset): medians of the time to the mapped
+# window and to the end of its first drawing, and of the peak resident memory,
+# each with its ratio to the bare dialog.
 set -eu
-probe=${1:?usage: startup.sh path/to/startup_probe [runs]}
-runs=${2:-15}
+probe=${1:?usage: startup.sh path/to/startup_probe [pairs]}
+pairs=${2:-15}
+platform=${QT_QPA_PLATFORM:-offscreen}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-i=0
-while [ $i -lt "$runs" ]; do
+
+# One untimed pair first, so both start from warm file caches.
+for w in form dialog; do QT_QPA_PLATFORM=$platform "$probe" $w >/dev/null 2>&1; done
+for ((i = 0; i < pairs; i++)); do
     for w in form dialog; do
-        start=$(date +%s%N)
-        kib=$("$probe" $w 2>/dev/null)
-        end=$(date +%s%N)
-        echo $(((end - start) / 1000)) >>"$tmp/$w.us"
-        echo "$kib" >>"$tmp/$w.kib"
+        # EPOCHREALTIME is read by the shell itself: no process between it and the start.
+        t0=${EPOCHREALTIME/[.,]/}
+        STARTUP_T0_US=$t0 QT_QPA_PLATFORM=$platform "$probe" $w 2>/dev/null >>"$tmp/$w"
     done
-    i=$((i + 1))
 done
-median() { sort -n "$1" | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-fu=$(median "$tmp/form.us"); du=$(median "$tmp/dialog.us")
-fk=$(median "$tmp/form.kib"); dk=$(median "$tmp/dialog.kib")
-echo "StartUp (process, to first paint): form $fu us, bare dialog $du us, $(awk "BEGIN {printf \"%.2f\", $fu / $du}")x"
-echo "StartUp peak memory: form $fk KiB, bare dialog $dk KiB, $(awk "BEGIN {printf \"%.2f\", $fk / $dk}")x"
+
+median() { cut -d' ' -f"$2" "$1" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+ratio() { awk "BEGIN {printf \"%.2f\", $1 / $2}"; }
+report() {
+    local what=$1 column=$2 unit=$3 f d
+    f=$(median "$tmp/form" "$column")
+    d=$(median "$tmp/dialog" "$column")
+    echo "StartUp $what ($platform, median of $pairs): form $f $unit, bare dialog $d $unit, $(ratio "$f" "$d")x"
+}
+report "to the mapped window" 1 us
+report "to the first drawing" 2 us
+report "peak memory" 3 KiB

@@ -1,9 +1,15 @@
 #include "ui/Application.h"
 
+#include "ui/toolkit/FormFont.h"
+
 #include <QApplication>
 #include <QStyle>
 
 namespace ui {
+
+void PrepareApplication() {
+    toolkit::PrepareFormFont();
+}
 
 void InitializeApplication(QApplication& application) {
     application.setApplicationName(QStringLiteral("Project1"));

@@ -6,6 +6,7 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    ui::PrepareApplication();
     QApplication application(argc, argv);
     ui::InitializeApplication(application);
 

@@ -4,13 +4,13 @@
 #include "device/Send.h"
 #include "device/StatusText.h"
 #include "ridodi.h"
+#include "text/ConversionError.h"
 #include "text/HexText.h"
 #include "text/ParseInteger.h"
 #include "text/Trim.h"
 #include "ui/toolkit/FormBuilder.h"
 
 #include <QColor>
-#include <exception>
 #include <string>
 #include <utility>
 
@@ -28,8 +28,12 @@ namespace {
 using toolkit::AnchorLeft;
 using toolkit::AnchorRight;
 using toolkit::AnchorTop;
-using toolkit::NoTab;
-using Control = toolkit::Control<TForm1>;
+using Label = toolkit::LabelRow<TForm1>;
+using GroupBox = toolkit::GroupBoxRow<TForm1>;
+using Button = toolkit::ButtonRow<TForm1>;
+using Edit = toolkit::EditRow<TForm1>;
+using UpDown = toolkit::UpDownRow<TForm1>;
+using Row = toolkit::Row<TForm1>;
 using Container = toolkit::Container<TForm1>;
 
 constexpr unsigned Right = AnchorTop | AnchorRight;
@@ -39,72 +43,72 @@ constexpr auto OnClick = toolkit::OnClick<TForm1>;
 constexpr auto OnChange = toolkit::OnChange<TForm1>;
 
 // clang-format off
-const Control WindowControls[] = {
-    // name, field, {left, top, width, height}, caption or text, settings, tab, event
-    {"SuccLabel", &TForm1::SuccLabel, {0, 415, 862, 13}, "SuccLabel", {.alignBottom = true}, NoTab, {}},
-    {"Hz", &TForm1::Hz, {733, 56, 13, 13}, "Hz", {.anchors = Right}, NoTab, {}},
-    {"GroupBox1", &TForm1::GroupBox1, {8, 8, 606, 105}, " Read C6 - Status ", {.anchors = Stretch}, 0, {}},
-    {"GroupBox2", &TForm1::GroupBox2, {8, 120, 606, 105}, "Write C6 Low Level Control - Scary! ", {.anchors = Stretch}, 1, {}},
-    {"GroupBox3", &TForm1::GroupBox3, {7, 232, 606, 169}, " C6 - High Level Control Interface ", {.anchors = Stretch}, 2, {}},
-    {"InitTickRateButton", &TForm1::InitTickRateButton, {669, 72, 89, 25}, "Init Global Tick", {.anchors = Right}, 3, OnClick(&TForm1::InitTickRateButtonClick)},
-    {"HzEdit", &TForm1::HzEdit, {669, 48, 57, 21}, "2500", {.anchors = Right}, 4, {}},
-    {"start0", &TForm1::start0, {621, 120, 75, 25}, "start DAC 0", {.tag = 0, .anchors = Right}, 5, OnClick(&TForm1::startDACClick)},
-    {"start1", &TForm1::start1, {701, 120, 75, 25}, "start DAC 1", {.tag = 1, .anchors = Right}, 6, OnClick(&TForm1::startDACClick)},
-    {"start2", &TForm1::start2, {781, 120, 75, 25}, "start DAC 2", {.tag = 2, .anchors = Right}, 7, OnClick(&TForm1::startDACClick)},
-    {"stop0", &TForm1::stop0, {621, 152, 75, 25}, "stop DAC 0", {.tag = 0, .anchors = Right}, 8, OnClick(&TForm1::stopDACClick)},
-    {"stop1", &TForm1::stop1, {701, 152, 75, 25}, "stop DAC 1", {.tag = 1, .anchors = Right}, 9, OnClick(&TForm1::stopDACClick)},
-    {"stop2", &TForm1::stop2, {781, 152, 75, 25}, "stop DAC 2", {.tag = 2, .anchors = Right}, 10, OnClick(&TForm1::stopDACClick)},
-    {"Button2", &TForm1::Button2, {685, 216, 113, 25}, "start ALL DAC", {.tag = 255, .anchors = Right}, 11, OnClick(&TForm1::Button2Click)},
+const Row WindowControls[] = {
+    // kind{name, field, {left, top, width, height}, caption or text, settings, tab, event}
+    Label{"SuccLabel", &TForm1::SuccLabel, {0, 415, 862, 13}, "SuccLabel", {.alignBottom = true}},
+    Label{"Hz", &TForm1::Hz, {733, 56, 13, 13}, "Hz", {.anchors = Right}},
+    GroupBox{"GroupBox1", &TForm1::GroupBox1, {8, 8, 606, 105}, " Read C6 - Status ", {.anchors = Stretch}, 0},
+    GroupBox{"GroupBox2", &TForm1::GroupBox2, {8, 120, 606, 105}, "Write C6 Low Level Control - Scary! ", {.anchors = Stretch}, 1},
+    GroupBox{"GroupBox3", &TForm1::GroupBox3, {7, 232, 606, 169}, " C6 - High Level Control Interface ", {.anchors = Stretch}, 2},
+    Button{"InitTickRateButton", &TForm1::InitTickRateButton, {669, 72, 89, 25}, "Init Global Tick", {.anchors = Right}, 3, OnClick(&TForm1::InitTickRateButtonClick)},
+    Edit{"HzEdit", &TForm1::HzEdit, {669, 48, 57, 21}, "2500", {.anchors = Right}, 4},
+    Button{"start0", &TForm1::start0, {621, 120, 75, 25}, "start DAC 0", {.tag = 0, .anchors = Right}, 5, OnClick(&TForm1::startDACClick)},
+    Button{"start1", &TForm1::start1, {701, 120, 75, 25}, "start DAC 1", {.tag = 1, .anchors = Right}, 6, OnClick(&TForm1::startDACClick)},
+    Button{"start2", &TForm1::start2, {781, 120, 75, 25}, "start DAC 2", {.tag = 2, .anchors = Right}, 7, OnClick(&TForm1::startDACClick)},
+    Button{"stop0", &TForm1::stop0, {621, 152, 75, 25}, "stop DAC 0", {.tag = 0, .anchors = Right}, 8, OnClick(&TForm1::stopDACClick)},
+    Button{"stop1", &TForm1::stop1, {701, 152, 75, 25}, "stop DAC 1", {.tag = 1, .anchors = Right}, 9, OnClick(&TForm1::stopDACClick)},
+    Button{"stop2", &TForm1::stop2, {781, 152, 75, 25}, "stop DAC 2", {.tag = 2, .anchors = Right}, 10, OnClick(&TForm1::stopDACClick)},
+    Button{"Button2", &TForm1::Button2, {685, 216, 113, 25}, "start ALL DAC", {.tag = 255, .anchors = Right}, 11, OnClick(&TForm1::Button2Click)},
 };
 
 // The read panel.
-const Control GroupBox1Controls[] = {
-    {"Label5", &TForm1::Label5, {144, 13}, "hex vendor request #", {}, NoTab, {}},
-    {"Label2", &TForm1::Label2, {184, 53}, "hex value", {}, NoTab, {}},
-    {"Label3", &TForm1::Label3, {272, 53}, "hex index (dac#)", {}, NoTab, {}},
-    {"Label4", &TForm1::Label4, {376, 13}, "hex length of read", {}, NoTab, {}},
-    {"ReadButton", &TForm1::ReadButton, {8, 24, 131, 33}, "Read Configuration", {}, 0, OnClick(&TForm1::ReadButtonClick)},
-    {"ReqEdit", &TForm1::ReqEdit, {144, 32, 33, 21}, "C6", {.readOnly = true}, 1, {}},
-    {"ValueEdit", &TForm1::ValueEdit, {184, 32, 81, 21}, "0", {.readOnly = true}, 2, {}},
-    {"IndexEdit", &TForm1::IndexEdit, {272, 32, 81, 21}, "0", {.readOnly = true}, 3, {}},
-    {"ReadLenEdit", &TForm1::ReadLenEdit, {376, 32, 25, 21}, "16", {}, 4, {}},
-    {"ReadDataEdit", &TForm1::ReadDataEdit, {8, 72, 590, 21}, "Data Read will go here in horrible format", {.anchors = Stretch}, 5, {}},
-    {"UpDown1", &TForm1::UpDown1, {353, 32, 16, 21}, nullptr, {.associate = &TForm1::IndexEdit, .min = 0, .max = 2, .position = 0}, 6, {}},
+const Row GroupBox1Controls[] = {
+    Label{"Label5", &TForm1::Label5, {144, 13}, "hex vendor request #"},
+    Label{"Label2", &TForm1::Label2, {184, 53}, "hex value"},
+    Label{"Label3", &TForm1::Label3, {272, 53}, "hex index (dac#)"},
+    Label{"Label4", &TForm1::Label4, {376, 13}, "hex length of read"},
+    Button{"ReadButton", &TForm1::ReadButton, {8, 24, 131, 33}, "Read Configuration", {}, 0, OnClick(&TForm1::ReadButtonClick)},
+    Edit{"ReqEdit", &TForm1::ReqEdit, {144, 32, 33, 21}, "C6", {.readOnly = true}, 1},
+    Edit{"ValueEdit", &TForm1::ValueEdit, {184, 32, 81, 21}, "0", {.readOnly = true}, 2},
+    Edit{"IndexEdit", &TForm1::IndexEdit, {272, 32, 81, 21}, "0", {.readOnly = true}, 3},
+    Edit{"ReadLenEdit", &TForm1::ReadLenEdit, {376, 32, 25, 21}, "16", {}, 4},
+    Edit{"ReadDataEdit", &TForm1::ReadDataEdit, {8, 72, 590, 21}, "Data Read will go here in horrible format", {.anchors = Stretch}, 5},
+    UpDown{"UpDown1", &TForm1::UpDown1, {353, 32, 16, 21}, {.associate = &TForm1::IndexEdit, .min = 0, .max = 2, .position = 0}, 6},
 };
 
 // The low-level write panel.
-const Control GroupBox2Controls[] = {
-    {"WriteLenLabel", &TForm1::WriteLenLabel, {376, 44}, "WriteLenLabel", {}, NoTab, {}},
-    {"Label1", &TForm1::Label1, {144, 12}, "hex vendor request #", {}, NoTab, {}},
-    {"Label6", &TForm1::Label6, {184, 60}, "hex value", {}, NoTab, {}},
-    {"Label7", &TForm1::Label7, {272, 60}, "hex index (dac#)", {}, NoTab, {}},
-    {"Label8", &TForm1::Label8, {376, 20}, "hex length of write", {}, NoTab, {}},
-    {"WriteButton", &TForm1::WriteButton, {8, 32, 131, 25}, "WriteButton", {}, 0, OnClick(&TForm1::WriteButtonClick)},
-    {"WriteDataEdit", &TForm1::WriteDataEdit, {8, 76, 590, 21}, "Data to write to card, in xx xx xx xx xx form, with words as bytes in intel byte-order (LSB MSB)", {.anchors = Stretch}, 1, OnChange(&TForm1::WriteDataEditChange)},
-    {"Edit1", &TForm1::Edit1, {144, 36, 33, 21}, "C6", {.readOnly = true}, 2, {}},
-    {"Edit2", &TForm1::Edit2, {184, 36, 81, 21}, "0", {.readOnly = true}, 3, {}},
-    {"Edit3", &TForm1::Edit3, {272, 36, 81, 21}, "0", {.readOnly = true}, 4, {}},
-    {"UpDown2", &TForm1::UpDown2, {353, 36, 16, 21}, nullptr, {.associate = &TForm1::Edit3, .min = 0, .max = 2, .position = 0}, 5, {}},
+const Row GroupBox2Controls[] = {
+    Label{"WriteLenLabel", &TForm1::WriteLenLabel, {376, 44}, "WriteLenLabel"},
+    Label{"Label1", &TForm1::Label1, {144, 12}, "hex vendor request #"},
+    Label{"Label6", &TForm1::Label6, {184, 60}, "hex value"},
+    Label{"Label7", &TForm1::Label7, {272, 60}, "hex index (dac#)"},
+    Label{"Label8", &TForm1::Label8, {376, 20}, "hex length of write"},
+    Button{"WriteButton", &TForm1::WriteButton, {8, 32, 131, 25}, "WriteButton", {}, 0, OnClick(&TForm1::WriteButtonClick)},
+    Edit{"WriteDataEdit", &TForm1::WriteDataEdit, {8, 76, 590, 21}, "Data to write to card, in xx xx xx xx xx form, with words as bytes in intel byte-order (LSB MSB)", {.anchors = Stretch}, 1, OnChange(&TForm1::WriteDataEditChange)},
+    Edit{"Edit1", &TForm1::Edit1, {144, 36, 33, 21}, "C6", {.readOnly = true}, 2},
+    Edit{"Edit2", &TForm1::Edit2, {184, 36, 81, 21}, "0", {.readOnly = true}, 3},
+    Edit{"Edit3", &TForm1::Edit3, {272, 36, 81, 21}, "0", {.readOnly = true}, 4},
+    UpDown{"UpDown2", &TForm1::UpDown2, {353, 36, 16, 21}, {.associate = &TForm1::Edit3, .min = 0, .max = 2, .position = 0}, 5},
 };
 
 // The ramp panel.
-const Control GroupBox3Controls[] = {
-    {"Label10", &TForm1::Label10, {16, 16}, "dac#", {}, NoTab, {}},
-    {"Label9", &TForm1::Label9, {16, 56}, "bias", {}, NoTab, {}},
-    {"Label11", &TForm1::Label11, {8, 88}, "ramp up", {}, NoTab, {}},
-    {"Label12", &TForm1::Label12, {224, 32}, "amplitude", {}, NoTab, {}},
-    {"Label13", &TForm1::Label13, {224, 108}, "hold duration", {}, NoTab, {}},
-    {"Label14", &TForm1::Label14, {368, 108}, "ramp down (0-255)", {}, NoTab, {}},
-    {"FriendlyLen", &TForm1::FriendlyLen, {480, 136}, "Length of data  (9)", {.anchors = Right}, NoTab, {}},
-    {"AmplitudeEdit", &TForm1::AmplitudeEdit, {224, 48, 121, 21}, "4999", {}, 0, OnChange(&TForm1::aFriendlyEditChanged)},
-    {"BiasEdit", &TForm1::BiasEdit, {56, 48, 121, 21}, "0", {}, 1, OnChange(&TForm1::aFriendlyEditChanged)},
-    {"RampDurationEdit", &TForm1::RampDurationEdit, {56, 80, 121, 21}, "5000", {}, 2, OnChange(&TForm1::aFriendlyEditChanged)},
-    {"HoldDurationEdit", &TForm1::HoldDurationEdit, {224, 80, 121, 21}, "100", {}, 3, OnChange(&TForm1::aFriendlyEditChanged)},
-    {"OuttroDurationEdit", &TForm1::OuttroDurationEdit, {368, 80, 57, 21}, "30", {}, 4, OnChange(&TForm1::aFriendlyEditChanged)},
-    {"DACNumEdit", &TForm1::DACNumEdit, {56, 16, 121, 21}, "0", {}, 5, OnChange(&TForm1::aFriendlyEditChanged)},
-    {"FriendlyButton", &TForm1::FriendlyButton, {474, 80, 121, 41}, "Output ramp now", {.tag = 1, .anchors = Right, .defaultButton = true}, 6, OnClick(&TForm1::FriendlyButtonClick)},
-    {"FriendlyEdit", &TForm1::FriendlyEdit, {56, 128, 419, 21}, "actual data that will be written to C6", {.anchors = Stretch}, 7, OnChange(&TForm1::FriendlyEditChange)},
-    {"Button1", &TForm1::Button1, {474, 32, 121, 41}, "Load Ramp Data Only", {.tag = 0, .anchors = Right}, 8, OnClick(&TForm1::FriendlyButtonClick)},
+const Row GroupBox3Controls[] = {
+    Label{"Label10", &TForm1::Label10, {16, 16}, "dac#"},
+    Label{"Label9", &TForm1::Label9, {16, 56}, "bias"},
+    Label{"Label11", &TForm1::Label11, {8, 88}, "ramp up"},
+    Label{"Label12", &TForm1::Label12, {224, 32}, "amplitude"},
+    Label{"Label13", &TForm1::Label13, {224, 108}, "hold duration"},
+    Label{"Label14", &TForm1::Label14, {368, 108}, "ramp down (0-255)"},
+    Label{"FriendlyLen", &TForm1::FriendlyLen, {480, 136}, "Length of data  (9)", {.anchors = Right}},
+    Edit{"AmplitudeEdit", &TForm1::AmplitudeEdit, {224, 48, 121, 21}, "4999", {}, 0, OnChange(&TForm1::aFriendlyEditChanged)},
+    Edit{"BiasEdit", &TForm1::BiasEdit, {56, 48, 121, 21}, "0", {}, 1, OnChange(&TForm1::aFriendlyEditChanged)},
+    Edit{"RampDurationEdit", &TForm1::RampDurationEdit, {56, 80, 121, 21}, "5000", {}, 2, OnChange(&TForm1::aFriendlyEditChanged)},
+    Edit{"HoldDurationEdit", &TForm1::HoldDurationEdit, {224, 80, 121, 21}, "100", {}, 3, OnChange(&TForm1::aFriendlyEditChanged)},
+    Edit{"OuttroDurationEdit", &TForm1::OuttroDurationEdit, {368, 80, 57, 21}, "30", {}, 4, OnChange(&TForm1::aFriendlyEditChanged)},
+    Edit{"DACNumEdit", &TForm1::DACNumEdit, {56, 16, 121, 21}, "0", {}, 5, OnChange(&TForm1::aFriendlyEditChanged)},
+    Button{"FriendlyButton", &TForm1::FriendlyButton, {474, 80, 121, 41}, "Output ramp now", {.tag = 1, .anchors = Right, .defaultButton = true}, 6, OnClick(&TForm1::FriendlyButtonClick)},
+    Edit{"FriendlyEdit", &TForm1::FriendlyEdit, {56, 128, 419, 21}, "actual data that will be written to C6", {.anchors = Stretch}, 7, OnChange(&TForm1::FriendlyEditChange)},
+    Button{"Button1", &TForm1::Button1, {474, 32, 121, 41}, "Load Ramp Data Only", {.tag = 0, .anchors = Right}, 8, OnClick(&TForm1::FriendlyButtonClick)},
 };
 
 const Container Containers[] = {
@@ -152,7 +156,7 @@ void ValidateByteList(QLineEdit* edit, toolkit::Label* length) {
         const text::Bytes bytes = text::HexTextToBytes(Text(edit));
         length->setCaption(Count(bytes.size()));
         toolkit::ResetEditColors(edit);
-    } catch (const std::exception&) {
+    } catch (const text::ConversionError&) {
         length->setCaption(QString());
         toolkit::SetEditColors(edit, Red, White);
     }

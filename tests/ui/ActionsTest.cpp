@@ -2,7 +2,10 @@
 // before anything is sent, and the status strip.
 #include "FormFixture.h"
 #include "ridodi.h"
+#include "text/HexText.h"
+#include "text/Trim.h"
 
+#include <QClipboard>
 #include <QPalette>
 #include <functional>
 #include <optional>
@@ -175,6 +178,20 @@ TEST_F(ReadTest, ShowsOnlyTheBytesReceivedAndTheirCount) {
     EXPECT_EQ(form->ReadLenEdit->text(), "12C");
 }
 
+// A full transfer's hex text is three times as long as a Qt edit keeps by default.
+TEST_F(ReadTest, OfAFullTransferShowsEveryByte) {
+    library.readReply.resize(0xFFFF);
+    for (std::size_t i = 0; i < library.readReply.size(); ++i)
+        library.readReply[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    form->ReadLenEdit->setText("FFFF");
+    form->ReadButton->click();
+    const QString shown = form->ReadDataEdit->text();
+    EXPECT_EQ(shown.size(), 0xFFFF * 3 - 1);
+    // Compared whole, but not printed whole.
+    EXPECT_TRUE(text::HexTextToBytes(shown.toStdString()) == library.readReply);
+    EXPECT_EQ(form->ReadLenEdit->text(), "FFFF");
+}
+
 TEST_F(ReadTest, OfNoBytesEmptiesTheDataAndShowsZero) {
     library.readReply = {0x01};
     form->ReadLenEdit->setText("0");
@@ -191,6 +208,37 @@ TEST_F(ReadTest, ThatFailsKeepsBothTextsAndPaintsTheStripRed) {
     EXPECT_EQ(form->ReadLenEdit->text(), "16");
     EXPECT_EQ(form->SuccLabel->text(), "31: A device attached to the system is not functioning.");
     EXPECT_EQ(form->SuccLabel->palette().color(QPalette::Window), Red);
+}
+
+using WriteTest = ActionTest;
+
+// Qt's edits keep 32,767 characters by default: a pasted list of more than
+// 10,922 bytes lost its end, and its last byte could change ("AB" cut to "A").
+TEST_F(WriteTest, APastedListOfAnyLengthIsCountedAndSentWhole) {
+    for (const std::size_t count : {std::size_t{10923}, std::size_t{0xFFFF}}) {
+        SCOPED_TRACE(count);
+        Bytes bytes(count);
+        for (std::size_t i = 0; i < count; ++i)
+            bytes[i] = static_cast<std::uint8_t>(i * 13 + 5);
+        bytes.back() = 0xAB;
+        const QString list = QString::fromStdString(text::Trim(text::BytesToHexText(bytes)));
+        QApplication::clipboard()->setText(list);
+        form->WriteDataEdit->selectAll();
+        form->WriteDataEdit->paste();
+        EXPECT_EQ(form->WriteDataEdit->text().size(), list.size());
+        EXPECT_TRUE(form->WriteDataEdit->text() == list);
+        EXPECT_EQ(form->WriteLenLabel->text(),
+                  QString::fromStdString(text::CountText(static_cast<std::uint32_t>(count))));
+
+        library.calls.clear();
+        form->WriteButton->click();
+        ASSERT_EQ(library.calls.size(), 1u);
+        const Bytes& sent = library.calls[0].data;
+        EXPECT_EQ(library.calls[0].size, count);
+        ASSERT_EQ(sent.size(), count);
+        EXPECT_EQ(sent.back(), 0xAB);
+        EXPECT_TRUE(sent == bytes);
+    }
 }
 
 using StatusStripTest = ActionTest;

@@ -38,6 +38,37 @@ TEST_F(WindowTest, EnterInAnEditPressesTheDefaultButtonButAFocusedButtonTakesItI
     EXPECT_EQ(output.count(), 4) << "the default button is back once the button loses the focus";
 }
 
+// Under an X server with no window manager the window is never activated. Its
+// show still hands ReadButton a focus-in, which marks that button as the
+// dialog's default, and no focus-out ever takes the mark away again: clicks
+// into edits only move the window's own focus.
+TEST_F(WindowTest, EnterInAnEditRunsOutputRampNowInAWindowNeverActivated) {
+    form->show(); // and no event loop, so the activation never arrives
+    ASSERT_FALSE(form->isActiveWindow());
+    ASSERT_TRUE(form->ReadButton->isDefault()) << "the mark Enter must not follow";
+    library.calls.clear();
+
+    for (QLineEdit* edit :
+         {form->AmplitudeEdit, form->BiasEdit, form->WriteDataEdit, form->HzEdit}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        edit->setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(form->focusWidget(), edit);
+        QTest::keyClick(form->focusWidget(), Qt::Key_Return);
+    }
+    ASSERT_EQ(library.calls.size(), 4u);
+    for (const auto& call : library.calls) {
+        EXPECT_EQ(call.kind, testing_support::RecordingLibrary::Kind::Write) << "not a read";
+        EXPECT_EQ(call.value, 1) << "Output ramp now";
+        EXPECT_EQ(call.size, 9u);
+    }
+    EXPECT_EQ(form->ReadLenEdit->text(), "16");
+
+    form->start1->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(form->focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(library.calls.size(), 5u);
+    EXPECT_EQ(library.calls.back().index, 1) << "a focused button still takes Enter itself";
+}
+
 TEST_F(WindowTest, EscapeDoesNotCloseTheWindow) {
     ShowActive();
     form->AmplitudeEdit->setFocus();

@@ -1,5 +1,6 @@
 #include "ui/toolkit/Controls.h"
 
+#include <QEvent>
 #include <QPalette>
 #include <QVariant>
 #include <algorithm>
@@ -26,9 +27,12 @@ void SetEditColors(QLineEdit* edit, const QColor& background, const QColor& text
     edit->setPalette(palette);
 }
 
-// An empty palette resolves nothing, so the edit follows the system colours again.
+// An empty palette resolves nothing, so the edit follows the system colours
+// again. An edit already on them is left alone: every keystroke in a valid
+// byte list comes here.
 void ResetEditColors(QLineEdit* edit) {
-    edit->setPalette(QPalette());
+    if (edit->testAttribute(Qt::WA_SetPalette))
+        edit->setPalette(QPalette());
 }
 
 Label::Label(QWidget* parent) : QLabel(parent) {
@@ -37,6 +41,8 @@ Label::Label(QWidget* parent) : QLabel(parent) {
 }
 
 void Label::setAutoSize(bool on) {
+    if (autoSize_ == on)
+        return;
     autoSize_ = on;
     if (autoSize_)
         adjustSize();
@@ -45,6 +51,13 @@ void Label::setAutoSize(bool on) {
 void Label::setCaption(const QString& caption) {
     setText(caption);
     if (autoSize_)
+        adjustSize();
+}
+
+// A new font, as on a screen of another scale, takes a new size.
+void Label::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange && autoSize_)
         adjustSize();
 }
 

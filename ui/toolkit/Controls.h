@@ -30,6 +30,9 @@ public:
     void setCaption(const QString& caption);
     void setColor(const QColor& background);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     bool autoSize_ = true;
 };

@@ -1,43 +1,43 @@
 #include "ui/toolkit/Form.h"
 
-#include <QFontDatabase>
+#include "ui/toolkit/FormFont.h"
+
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 
 namespace toolkit {
-
-namespace {
-constexpr char FormFamily[] = "MS Sans Serif";
-constexpr char FallbackFamily[] = "Liberation Sans";
-constexpr char WineFontFile[] = "/usr/share/wine/fonts/ms_sans_serif.ttf";
-constexpr int FormFontPixels = 11;
-
-QString FormFamilyAvailable() {
-    if (QFontDatabase::hasFamily(FormFamily))
-        return FormFamily;
-    const int id = QFontDatabase::addApplicationFont(WineFontFile);
-    if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(FormFamily))
-        return FormFamily;
-    return FallbackFamily;
-}
-} // namespace
-
-QFont FormFont() {
-    static const QString family = FormFamilyAvailable();
-    QFont font(family);
-    font.setPixelSize(FormFontPixels);
-    return font;
-}
 
 Form::Form(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    setFont(FormFont());
+    setFont(FormFont(screen()->devicePixelRatio()));
+}
+
+void Form::setDefaultButton(QPushButton* button) {
+    defaultButton_ = button;
+    button->setDefault(true);
 }
 
 void Form::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
     // A dialog would close on Escape; a main window does not.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (key == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    // Enter gets here only when the focused control left it: a focused button
+    // takes it itself. The dialog would press whichever button it last marked
+    // as default, and a button keeps that mark from the focus it is given at
+    // show time for as long as the window is never activated, as under an X
+    // server without a window manager; so the window presses its own.
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool plain = modifiers == Qt::NoModifier ||
+                       (key == Qt::Key_Enter && (modifiers & Qt::KeypadModifier));
+    if (enter && plain && defaultButton_ != nullptr && defaultButton_->isVisible()) {
+        if (defaultButton_->isEnabled())
+            defaultButton_->click();
         event->accept();
         return;
     }
@@ -45,15 +45,23 @@ void Form::keyPressEvent(QKeyEvent* event) {
 }
 
 void Form::showEvent(QShowEvent* event) {
-    if (!placed_) {
-        placed_ = true;
+    if (!shown_) {
+        shown_ = true;
         if (const QScreen* screen = this->screen()) {
             QRect frame = frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());
             move(frame.topLeft());
         }
+        if (QWindow* window = windowHandle())
+            connect(window, &QWindow::screenChanged, this, &Form::followScreen);
     }
     QDialog::showEvent(event);
+}
+
+// On a screen of another scale the window takes the face drawn best there.
+void Form::followScreen(QScreen* screen) {
+    if (screen != nullptr)
+        setFont(FormFont(screen->devicePixelRatio()));
 }
 
 } // namespace toolkit

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QDialog>
-#include <QFont>
+#include <QPointer>
+#include <QPushButton>
 
 namespace toolkit {
 
@@ -13,18 +14,19 @@ class Form : public QDialog {
 public:
     explicit Form(QWidget* parent = nullptr);
 
+    // The button Enter presses wherever the focus is, except on another button.
+    void setDefaultButton(QPushButton* button);
+    QPushButton* defaultButton() const { return defaultButton_; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    bool placed_ = false;
-};
+    void followScreen(QScreen* screen);
 
-// The window font: MS Sans Serif at 8 points on a 96 dpi screen (11 pixels).
-// Where the system lacks it, the face shipped with the fonts-wine package is
-// registered; failing that, Liberation Sans has near enough metrics for the
-// fixed layout.
-QFont FormFont();
+    QPointer<QPushButton> defaultButton_;
+    bool shown_ = false;
+};
 
 } // namespace toolkit

@@ -3,44 +3,39 @@
 namespace toolkit::detail {
 
 namespace {
-void Place(QWidget* widget, const Common& common) {
-    widget->setObjectName(QString::fromUtf8(common.name));
-    SetTag(widget, common.tag);
-    widget->setGeometry(common.bounds.left, common.bounds.top, common.bounds.width,
-                        common.bounds.height);
-}
-
-QString Text(const Common& common) {
-    return common.text != nullptr ? QString::fromUtf8(common.text) : QString();
+QString Text(const char* text) {
+    return text != nullptr ? QString::fromUtf8(text) : QString();
 }
 } // namespace
 
-void Configure(Label* label, const Common& common, bool alignBottom) {
-    Place(label, common);
-    label->setAutoSize(!alignBottom);
-    label->setCaption(Text(common));
+void Place(QWidget* widget, const char* name, const Bounds& bounds) {
+    widget->setObjectName(QString::fromUtf8(name));
+    widget->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
 }
 
-void Configure(QGroupBox* box, const Common& common) {
-    Place(box, common);
-    box->setTitle(Text(common));
+// The bottom strip keeps the height of its row; every other label sizes itself.
+void Configure(Label* label, const char* caption, const LabelSettings& settings) {
+    label->setAutoSize(!settings.alignBottom);
+    label->setCaption(Text(caption));
 }
 
-void Configure(QPushButton* button, const Common& common, bool isDefault) {
-    Place(button, common);
-    button->setText(Text(common));
-    button->setDefault(isDefault);
+void Configure(QGroupBox* box, const char* caption) {
+    box->setTitle(Text(caption));
 }
 
-void Configure(QLineEdit* edit, const Common& common, bool readOnly) {
-    Place(edit, common);
-    edit->setText(Text(common));
+void Configure(QPushButton* button, const char* caption, const ButtonSettings& settings) {
+    SetTag(button, settings.tag);
+    button->setText(Text(caption));
+}
+
+void Configure(QLineEdit* edit, const char* text, const EditSettings& settings) {
+    edit->setMaxLength(EditCapacity);
+    edit->setText(Text(text));
     edit->setCursorPosition(0); // show a long hint from its start
-    edit->setReadOnly(readOnly);
+    edit->setReadOnly(settings.readOnly);
 }
 
-void Configure(UpDown* upDown, const Common& common, int min, int max, int position) {
-    Place(upDown, common);
+void Configure(UpDown* upDown, int min, int max, int position) {
     upDown->setRange(min, max);
     upDown->setPosition(position);
 }
