@@ -33,4 +33,6 @@ function(rampgen_man_page target)
         COMMENT "Man page ${name}.${ARG_SECTION} from ${name} --help"
         VERBATIM)
     add_custom_target(${target}_man_page ALL DEPENDS ${page})
+    # dist/ installs every page listed here.
+    set_property(GLOBAL APPEND PROPERTY RAMPGEN_MAN_PAGES ${page})
 endfunction()

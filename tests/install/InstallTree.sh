@@ -1,0 +1,56 @@
+#!/bin/sh
+# The install tree of a build, checked file by file and run. Settings come
+# from the environment (see CMakeLists.txt); PROGRAMS and MAN_PAGES list what
+# the build made.
+set -eu
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+expect() {
+    for file; do [ -e "$prefix/$file" ] || fail "the install tree lacks $file"; done
+}
+
+"$CMAKE_COMMAND" --install "$BUILD_DIR" --prefix "$prefix" >"$prefix/install.log" ||
+    { cat "$prefix/install.log" >&2; fail "cmake --install"; }
+lib="$prefix/$LIBDIR"
+
+# The runtime file under its soname, and the unversioned link for building.
+expect "$LIBDIR/libridodi.so.1" include/ridodi.h "$LIBDIR/pkgconfig/ridodi.pc" share/doc/rampgen/LICENSE
+[ ! -L "$lib/libridodi.so.1" ] || fail "libridodi.so.1 is a link, not the library"
+[ "$(readlink "$lib/libridodi.so")" = libridodi.so.1 ] || fail "libridodi.so does not link to libridodi.so.1"
+readelf -d "$lib/libridodi.so.1" | grep -q 'SONAME.*\[libridodi\.so\.1\]' || fail "libridodi's soname is not libridodi.so.1"
+
+for program in $PROGRAMS; do
+    expect "bin/$program"
+    ! readelf -d "$prefix/bin/$program" | grep -E 'RPATH|RUNPATH' || fail "$program keeps a RUNPATH"
+    # The system's library dir is searched by default; this prefix is not.
+    resolved=$(LD_LIBRARY_PATH="$lib" ldd "$prefix/bin/$program")
+    ! echo "$resolved" | grep 'not found' || fail "$program misses a library"
+    echo "$resolved" | grep -q "libridodi\.so\.1 => $lib/libridodi\.so\.1 " ||
+        fail "$program does not load the installed libridodi.so.1: $resolved"
+done
+case " $PROGRAMS " in
+*" rampgen "*)
+    expect "share/applications/$APP_ID.desktop" "share/metainfo/$APP_ID.metainfo.xml" \
+        "share/icons/hicolor/scalable/apps/$APP_ID.svg"
+    grep -qx "Icon=$APP_ID" "$prefix/share/applications/$APP_ID.desktop" ||
+        fail "the desktop entry names another icon"
+    grep -q "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" \
+        "$prefix/share/metainfo/$APP_ID.metainfo.xml" || fail "the metainfo launches another entry"
+    ;;
+esac
+for page in $MAN_PAGES; do expect "share/man/man1/$page"; done
+
+# A third-party C program, built with what pkg-config says of the installed
+# library; --define-prefix points it at this prefix instead of the configured one.
+flags=$(PKG_CONFIG_PATH="$lib/pkgconfig" pkg-config --define-prefix --cflags --libs ridodi)
+case "$flags" in *"-I$prefix/include"*) ;; *) fail "pkg-config gives '$flags'" ;; esac
+# shellcheck disable=SC2086
+"$CC" -Wall -Werror $PROBE_FLAGS -o "$prefix/use-installed-library" \
+    "$SOURCE_DIR/tests/install/UseInstalledLibrary.c" $flags
+LD_LIBRARY_PATH="$lib" RIDODI_DEVICE=sim "$prefix/use-installed-library" ||
+    fail "a program built against the installed library"
+
+case " $PROGRAMS " in *" rampgen "* | *" rampctl "*)
+    LD_LIBRARY_PATH="$lib" sh "$SOURCE_DIR/scripts/smoke-installed" "$prefix/bin" "$VERSION" ;;
+esac
