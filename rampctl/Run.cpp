@@ -4,6 +4,7 @@
 #include "rampctl/CommandLine.h"
 #include "rampctl/Execute.h"
 #include "rampctl/Json.h"
+#include "ridodi.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +18,36 @@
 namespace rampctl {
 
 namespace {
+
+// What the library said while a command ran (a device that is not there, a
+// missing udev rule): standard error has it already, and the command's JSON
+// object carries it as "reason".
+class LibraryReasons {
+public:
+    explicit LibraryReasons(bool wanted) : wanted_(wanted) {
+        if (wanted_)
+            RidodiSetMessageCallback(&LibraryReasons::Heard, this);
+    }
+    ~LibraryReasons() {
+        if (wanted_)
+            RidodiSetMessageCallback(nullptr, nullptr);
+    }
+    LibraryReasons(const LibraryReasons&) = delete;
+    LibraryReasons& operator=(const LibraryReasons&) = delete;
+
+    std::string Take() { return std::exchange(heard_, {}); }
+
+private:
+    static void Heard(const char* message, void* self) {
+        std::string& heard = static_cast<LibraryReasons*>(self)->heard_;
+        if (!heard.empty())
+            heard += "; ";
+        heard += message;
+    }
+
+    bool wanted_;
+    std::string heard_;
+};
 
 // Prints results: text on success, messages on standard error, and under
 // --json one object per command on standard output. `where` names a script
@@ -47,17 +78,18 @@ struct Reporter {
         return UsageFailed;
     }
 
-    ExitStatus Result(const std::string& command, const Outcome& outcome) const {
+    ExitStatus Result(const std::string& command, const Outcome& outcome,
+                      const std::string& reason) const {
         const std::string status =
             outcome.status == 0 ? std::string() : device::StatusText(outcome.status);
         if (outcome.status != 0)
             Print(stderr, where + status);
         if (json) {
-            Print(stdout, Head(command)
-                              .number("status", outcome.status)
-                              .text("text", status)
-                              .append(outcome.details)
-                              .str());
+            JsonObject object = Head(command);
+            object.number("status", outcome.status).text("text", status);
+            if (!reason.empty())
+                object.text("reason", reason);
+            Print(stdout, object.append(outcome.details).str());
         } else if (outcome.status == 0 && outcome.output) {
             Print(stdout, *outcome.output);
         }
@@ -112,7 +144,9 @@ ExitStatus RunCommand(const CommandWords& words, device::DeviceLibrary& library,
     auto [command, error] = Converted([&] { return std::optional(PlanCommand(words)); });
     if (!command)
         return reporter.UsageError(words.name, error);
-    return reporter.Result(command->name, Execute(*command, library));
+    LibraryReasons reasons(json);
+    const Outcome outcome = Execute(*command, library);
+    return reporter.Result(command->name, outcome, reasons.Take());
 }
 
 ExitStatus RunScript(const std::string& path, device::DeviceLibrary& library, bool json) {
@@ -134,8 +168,10 @@ ExitStatus RunScript(const std::string& path, device::DeviceLibrary& library, bo
             return reporter.UsageError(words->name, error);
         commands.emplace_back(reporter, std::move(*command));
     }
+    LibraryReasons reasons(json);
     for (const auto& [reporter, command] : commands) {
-        if (reporter.Result(command.name, Execute(command, library)) != AllAccepted)
+        const Outcome outcome = Execute(command, library);
+        if (reporter.Result(command.name, outcome, reasons.Take()) != AllAccepted)
             return DeviceFailed;
     }
     return AllAccepted;
