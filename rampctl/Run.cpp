@@ -13,6 +13,7 @@
 #include <iostream>
 #include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace rampctl {
@@ -99,11 +100,19 @@ struct Reporter {
 
 // Conversion failures are exceptions of the command layer and the text
 // conversions; each becomes the error box's text.
-template <typename Body> auto Converted(Body body) -> std::pair<decltype(body()), std::string> {
+std::variant<Command, std::string> Planned(const CommandWords& words) {
     try {
-        return {body(), {}};
+        return PlanCommand(words);
     } catch (const std::exception& error) {
-        return {{}, ErrorBoxText(error)};
+        return ErrorBoxText(error);
+    }
+}
+
+std::variant<CommandWords, std::string> ParsedLine(const std::string& line) {
+    try {
+        return ParseScriptLine(line);
+    } catch (const std::exception& error) {
+        return ErrorBoxText(error);
     }
 }
 
@@ -141,12 +150,13 @@ std::optional<std::vector<ScriptLine>> ReadScript(const std::string& path) {
 
 ExitStatus RunCommand(const CommandWords& words, device::DeviceLibrary& library, bool json) {
     const Reporter reporter{json, {}, {}};
-    auto [command, error] = Converted([&] { return std::optional(PlanCommand(words)); });
-    if (!command)
-        return reporter.UsageError(words.name, error);
+    auto planned = Planned(words);
+    if (const auto* error = std::get_if<std::string>(&planned))
+        return reporter.UsageError(words.name, *error);
+    const Command& command = std::get<Command>(planned);
     LibraryReasons reasons(json);
-    const Outcome outcome = Execute(*command, library);
-    return reporter.Result(command->name, outcome, reasons.Take());
+    const Outcome outcome = Execute(command, library);
+    return reporter.Result(command.name, outcome, reasons.Take());
 }
 
 ExitStatus RunScript(const std::string& path, device::DeviceLibrary& library, bool json) {
@@ -159,14 +169,14 @@ ExitStatus RunScript(const std::string& path, device::DeviceLibrary& library, bo
     std::vector<std::pair<Reporter, Command>> commands;
     for (const ScriptLine& line : *lines) {
         const Reporter reporter{json, name + ":" + std::to_string(line.number) + ": ", line.number};
-        auto [words, parseError] =
-            Converted([&] { return std::optional(ParseScriptLine(line.text)); });
-        if (!words)
-            return reporter.UsageError("", parseError);
-        auto [command, error] = Converted([&] { return std::optional(PlanCommand(*words)); });
-        if (!command)
-            return reporter.UsageError(words->name, error);
-        commands.emplace_back(reporter, std::move(*command));
+        auto parsed = ParsedLine(line.text);
+        if (const auto* error = std::get_if<std::string>(&parsed))
+            return reporter.UsageError("", *error);
+        const CommandWords& words = std::get<CommandWords>(parsed);
+        auto planned = Planned(words);
+        if (const auto* error = std::get_if<std::string>(&planned))
+            return reporter.UsageError(words.name, *error);
+        commands.emplace_back(reporter, std::move(std::get<Command>(planned)));
     }
     LibraryReasons reasons(json);
     for (const auto& [reporter, command] : commands) {
