@@ -38,6 +38,12 @@ constexpr const char* Footer =
     "and lines starting with # are skipped. Every line is checked before the first\n"
     "is sent; the run stops at the first line that fails and names it.\n"
     "\n"
+    "JSON (--json): one object a command, on one line, with command, status (null\n"
+    "when nothing was sent), text (the status text or the error, empty for 0) and\n"
+    "reason (what the library said, when it said something); read adds bytes and\n"
+    "received, list adds devices, ramp --dry-run the record and its timing, and a\n"
+    "script's objects their line.\n"
+    "\n"
     "Environment: RIDODI_DEVICE, RIDODI_TIMEOUT_MS and RIDODI_TRACE choose the\n"
     "device, the transfer timeout and the trace file, as for the device library;\n"
     "--device, --timeout and --trace override them.\n"
@@ -94,64 +100,107 @@ CLI::Option* Text(CLI::App* command, const std::string& name, std::optional<std:
         ->type_name(type);
 }
 
+const char* const DacHelp = "0, 1, 2 or all";
+const char* const IdsHelp = "VVVV:PPPP, hexadecimal vendor and product ids";
+
 // The commands and their arguments, for the program's arguments and for the
 // lines of a script alike.
-void AddCommands(CLI::App& app, CommandWords& words) {
-    const auto command = [&](const char* name, const char* help) {
-        CLI::App* sub = app.add_subcommand(name, help);
-        sub->footer(CommandFooter);
-        sub->group("Commands");
-        sub->callback([&words, name] { words.name = name; });
-        return sub;
-    };
+struct CommandDefinition {
+    const char* name;
+    const char* help;
+    void (*arguments)(CLI::App* command, CommandWords& words);
+};
 
-    CLI::App* read = command("read", "Read status bytes (Read Configuration); prints them in hex");
-    Text(read, "--index", words.index, "index: the DAC (default 0)");
-    Text(read, "--value", words.value, "value (default 0)");
-    Text(read, "--length", words.length, "bytes to ask for, 0 to 65535 (default 22)");
+const CommandDefinition Commands[] = {
+    {"read", "Read status bytes (Read Configuration); prints them in hex",
+     [](CLI::App* read, CommandWords& words) {
+         Text(read, "--index", words.index, "index: the DAC (default 0)");
+         Text(read, "--value", words.value, "value (default 0)");
+         Text(read, "--length", words.length, "bytes to ask for, 0 to 65535 (default 22)");
+     }},
+    {"write", "Write bytes to request C6 (WriteButton); no BYTES sends none",
+     [](CLI::App* write, CommandWords& words) {
+         Text(write, "--index", words.index, "index: the DAC (default 0)");
+         Text(write, "--value", words.value, "value (default 0)");
+         write->add_option("BYTES", words.bytes, "hexadecimal bytes, joined with blanks")
+             ->type_name("");
+     }},
+    {"ramp", "Load a ramp record into a DAC and start it (Output ramp now)",
+     [](CLI::App* ramp, CommandWords& words) {
+         Text(ramp, "--dac", words.dac, "the DAC, low 16 bits sent as the index (default 0)");
+         Text(ramp, "--bias", words.bias, "bias, low 16 bits (default 0)");
+         Text(ramp, "--amplitude", words.amplitude, "amplitude, low 16 bits (default 4999)");
+         Text(ramp, "--up", words.rampUp, "ramp-up ticks, low 16 bits (default 5000)");
+         Text(ramp, "--hold", words.hold, "hold ticks, low 16 bits (default 100)");
+         Text(ramp, "--down", words.rampDown, "ramp-down ticks, low 8 bits (default 30)");
+         ramp->add_flag("--load-only", words.loadOnly,
+                        "only load the record, do not start (Load Ramp Data Only)");
+         CLI::Option* dryRun = ramp->add_flag(
+             "--dry-run", words.dryRun, "send nothing; print the record and the ramp's timing");
+         Text(ramp, "--tick", words.tickHz, "tick rate in Hz for the timing (default 2500)", "HZ")
+             ->needs(dryRun);
+     }},
+    {"start", "Start a DAC (start DAC n), or all of them (start ALL DAC)",
+     [](CLI::App* start, CommandWords& words) {
+         Text(start, "DAC", words.target, DacHelp, "")->required();
+     }},
+    {"stop", "Stop a DAC (stop DAC n), or all of them: three stops",
+     [](CLI::App* stop, CommandWords& words) {
+         Text(stop, "DAC", words.target, DacHelp, "")->required();
+     }},
+    {"tick", "Set the global tick rate (Init Global Tick), 62 to 4000000 Hz",
+     [](CLI::App* tick, CommandWords& words) {
+         Text(tick, "HZ", words.target, "the rate in Hz", "")->required();
+     }},
+    {"range", "Set the board's DAC output range (DACSetBoardRange)",
+     [](CLI::App* range, CommandWords& words) {
+         Text(range, "CODE", words.target, "the range code", "")->required();
+     }},
+    {"list", "List the attached USB devices, or those with these ids",
+     [](CLI::App* list, CommandWords& words) { Text(list, "IDS", words.target, IdsHelp, ""); }},
+    {"udev-rule", "Print the udev rule line that lets the seat's user open these devices",
+     [](CLI::App* rule, CommandWords& words) {
+         Text(rule, "IDS", words.target, IdsHelp, "")->required();
+     }},
+};
 
-    CLI::App* write =
-        command("write", "Write bytes to request C6 (WriteButton); no BYTES sends none");
-    Text(write, "--index", words.index, "index: the DAC (default 0)");
-    Text(write, "--value", words.value, "value (default 0)");
-    write->add_option("BYTES", words.bytes, "hexadecimal bytes, joined with blanks")->type_name("");
+// Sets up the commands, or only the one named `only`.
+void AddCommands(CLI::App& app, CommandWords& words, std::string_view only = {}) {
+    for (const CommandDefinition& definition : Commands) {
+        if (!only.empty() && only != definition.name)
+            continue;
+        CLI::App* command = app.add_subcommand(definition.name, definition.help);
+        command->footer(CommandFooter);
+        command->group("Commands");
+        command->callback([&words, name = definition.name] { words.name = name; });
+        definition.arguments(command, words);
+    }
+}
 
-    CLI::App* ramp = command("ramp", "Load a ramp record into a DAC and start it (Output ramp now)");
-    Text(ramp, "--dac", words.dac, "the DAC, low 16 bits sent as the index (default 0)");
-    Text(ramp, "--bias", words.bias, "bias, low 16 bits (default 0)");
-    Text(ramp, "--amplitude", words.amplitude, "amplitude, low 16 bits (default 4999)");
-    Text(ramp, "--up", words.rampUp, "ramp-up ticks, low 16 bits (default 5000)");
-    Text(ramp, "--hold", words.hold, "hold ticks, low 16 bits (default 100)");
-    Text(ramp, "--down", words.rampDown, "ramp-down ticks, low 8 bits (default 30)");
-    ramp->add_flag("--load-only", words.loadOnly,
-                   "only load the record, do not start (Load Ramp Data Only)");
-    CLI::Option* dryRun = ramp->add_flag(
-        "--dry-run", words.dryRun, "send nothing; print the record and the ramp's timing");
-    ramp->add_option_function<std::string>(
-            "--tick", [&words](const std::string& text) { words.tickHz = text; },
-            "tick rate in Hz for the timing (default 2500)")
-        ->type_name("HZ")
-        ->needs(dryRun);
-
-    const char* dacHelp = "0, 1, 2 or all";
-    Text(command("start", "Start a DAC (start DAC n), or all of them (start ALL DAC)"), "DAC",
-               words.target, dacHelp, "")
-        ->required();
-    Text(command("stop", "Stop a DAC (stop DAC n), or all of them: three stops"), "DAC",
-               words.target, dacHelp, "")
-        ->required();
-    Text(command("tick", "Set the global tick rate (Init Global Tick), 62 to 4000000 Hz"),
-               "HZ", words.target, "the rate in Hz", "")
-        ->required();
-    Text(command("range", "Set the board's DAC output range (DACSetBoardRange)"), "CODE",
-               words.target, "the range code", "")
-        ->required();
-    Text(command("list", "List the attached USB devices, or those with these ids"), "IDS",
-               words.target, "VVVV:PPPP, hexadecimal vendor and product ids", "");
-    Text(command("udev-rule",
-                       "Print the udev rule line that lets the seat's user open these devices"),
-               "IDS", words.target, "VVVV:PPPP, hexadecimal vendor and product ids", "")
-        ->required();
+// Setting up every command is most of the parser's cost, and a shell loop
+// calls rampctl thousands of times: when the arguments plainly name a
+// command, only that one is set up. Anything unusual before the command
+// (help, the version, an unknown option) sets up all of them, so that help
+// and errors read as always.
+std::string_view CommandNamed(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--device" || argument == "--timeout" || argument == "--trace" ||
+            argument == "-f") {
+            ++i; // its value
+            continue;
+        }
+        if (argument == "--json" || argument.starts_with("--device=") ||
+            argument.starts_with("--timeout=") || argument.starts_with("--trace=") ||
+            (argument.starts_with("-f") && argument.size() > 2))
+            continue;
+        for (const CommandDefinition& definition : Commands) {
+            if (argument == definition.name)
+                return definition.name;
+        }
+        return {};
+    }
+    return {};
 }
 
 } // namespace
@@ -184,7 +233,7 @@ std::variant<Invocation, EarlyExit> ParseArguments(int argc, char** argv) {
            "-f", [&](const std::string& text) { options.script = text; },
            "run the commands of FILE, one a line; - for standard input")
         ->type_name("FILE");
-    AddCommands(app, words);
+    AddCommands(app, words, CommandNamed(argc, argv));
     app.require_subcommand(0, 1);
     // After the commands, which would copy it: each has its own short footer.
     app.footer(Footer);

@@ -4,6 +4,7 @@
 #include "rampctl/CommandLine.h"
 #include "rampctl/Execute.h"
 #include "rampctl/Json.h"
+#include "ridodi.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,11 +13,42 @@
 #include <iostream>
 #include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace rampctl {
 
 namespace {
+
+// What the library said while a command ran (a device that is not there, a
+// missing udev rule): standard error has it already, and the command's JSON
+// object carries it as "reason".
+class LibraryReasons {
+public:
+    explicit LibraryReasons(bool wanted) : wanted_(wanted) {
+        if (wanted_)
+            RidodiSetMessageCallback(&LibraryReasons::Heard, this);
+    }
+    ~LibraryReasons() {
+        if (wanted_)
+            RidodiSetMessageCallback(nullptr, nullptr);
+    }
+    LibraryReasons(const LibraryReasons&) = delete;
+    LibraryReasons& operator=(const LibraryReasons&) = delete;
+
+    std::string Take() { return std::exchange(heard_, {}); }
+
+private:
+    static void Heard(const char* message, void* self) {
+        std::string& heard = static_cast<LibraryReasons*>(self)->heard_;
+        if (!heard.empty())
+            heard += "; ";
+        heard += message;
+    }
+
+    bool wanted_;
+    std::string heard_;
+};
 
 // Prints results: text on success, messages on standard error, and under
 // --json one object per command on standard output. `where` names a script
@@ -47,17 +79,18 @@ struct Reporter {
         return UsageFailed;
     }
 
-    ExitStatus Result(const std::string& command, const Outcome& outcome) const {
+    ExitStatus Result(const std::string& command, const Outcome& outcome,
+                      const std::string& reason) const {
         const std::string status =
             outcome.status == 0 ? std::string() : device::StatusText(outcome.status);
         if (outcome.status != 0)
             Print(stderr, where + status);
         if (json) {
-            Print(stdout, Head(command)
-                              .number("status", outcome.status)
-                              .text("text", status)
-                              .append(outcome.details)
-                              .str());
+            JsonObject object = Head(command);
+            object.number("status", outcome.status).text("text", status);
+            if (!reason.empty())
+                object.text("reason", reason);
+            Print(stdout, object.append(outcome.details).str());
         } else if (outcome.status == 0 && outcome.output) {
             Print(stdout, *outcome.output);
         }
@@ -67,11 +100,19 @@ struct Reporter {
 
 // Conversion failures are exceptions of the command layer and the text
 // conversions; each becomes the error box's text.
-template <typename Body> auto Converted(Body body) -> std::pair<decltype(body()), std::string> {
+std::variant<Command, std::string> Planned(const CommandWords& words) {
     try {
-        return {body(), {}};
+        return PlanCommand(words);
     } catch (const std::exception& error) {
-        return {{}, ErrorBoxText(error)};
+        return ErrorBoxText(error);
+    }
+}
+
+std::variant<CommandWords, std::string> ParsedLine(const std::string& line) {
+    try {
+        return ParseScriptLine(line);
+    } catch (const std::exception& error) {
+        return ErrorBoxText(error);
     }
 }
 
@@ -109,10 +150,13 @@ std::optional<std::vector<ScriptLine>> ReadScript(const std::string& path) {
 
 ExitStatus RunCommand(const CommandWords& words, device::DeviceLibrary& library, bool json) {
     const Reporter reporter{json, {}, {}};
-    auto [command, error] = Converted([&] { return std::optional(PlanCommand(words)); });
-    if (!command)
-        return reporter.UsageError(words.name, error);
-    return reporter.Result(command->name, Execute(*command, library));
+    auto planned = Planned(words);
+    if (const auto* error = std::get_if<std::string>(&planned))
+        return reporter.UsageError(words.name, *error);
+    const Command& command = std::get<Command>(planned);
+    LibraryReasons reasons(json);
+    const Outcome outcome = Execute(command, library);
+    return reporter.Result(command.name, outcome, reasons.Take());
 }
 
 ExitStatus RunScript(const std::string& path, device::DeviceLibrary& library, bool json) {
@@ -125,17 +169,19 @@ ExitStatus RunScript(const std::string& path, device::DeviceLibrary& library, bo
     std::vector<std::pair<Reporter, Command>> commands;
     for (const ScriptLine& line : *lines) {
         const Reporter reporter{json, name + ":" + std::to_string(line.number) + ": ", line.number};
-        auto [words, parseError] =
-            Converted([&] { return std::optional(ParseScriptLine(line.text)); });
-        if (!words)
-            return reporter.UsageError("", parseError);
-        auto [command, error] = Converted([&] { return std::optional(PlanCommand(*words)); });
-        if (!command)
-            return reporter.UsageError(words->name, error);
-        commands.emplace_back(reporter, std::move(*command));
+        auto parsed = ParsedLine(line.text);
+        if (const auto* error = std::get_if<std::string>(&parsed))
+            return reporter.UsageError("", *error);
+        const CommandWords& words = std::get<CommandWords>(parsed);
+        auto planned = Planned(words);
+        if (const auto* error = std::get_if<std::string>(&planned))
+            return reporter.UsageError(words.name, *error);
+        commands.emplace_back(reporter, std::move(std::get<Command>(planned)));
     }
+    LibraryReasons reasons(json);
     for (const auto& [reporter, command] : commands) {
-        if (reporter.Result(command.name, Execute(command, library)) != AllAccepted)
+        const Outcome outcome = Execute(command, library);
+        if (reporter.Result(command.name, outcome, reasons.Take()) != AllAccepted)
             return DeviceFailed;
     }
     return AllAccepted;

@@ -85,6 +85,17 @@ TEST_F(RampctlJson, EveryCommandPrintsOneObject) {
     EXPECT_EQ(ParsedBack(printed), expected);
 }
 
+// The library's own message travels with the status, as "reason".
+TEST_F(RampctlJson, TheLibrarysReasonComesWithTheStatus) {
+    const ProcessResult result = RunProcess({RAMPCTL_PATH, "--json", "start", "0"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(ParsedBack(result.out),
+              R"({"command": "start", "reason": "no device named: set RIDODI_DEVICE=sim for the )"
+              R"(simulated ramp generator, or RIDODI_DEVICE=usb:VVVV:PPPP for a USB device", )"
+              R"("status": 1167, "text": "1167: The device is not connected."})"
+              "\n");
+}
+
 TEST_F(RampctlJson, AScriptPrintsOneObjectPerLineItRan) {
     const ProcessResult result = Run({"-f", "-"}, "start 0\n# comment\nread --length 2\n"
                                                   "write --value 9\nstart 1\n");
