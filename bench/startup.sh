@@ -1,12 +1,16 @@
 #!/bin/bash
 # Whole-process start-up of the program's window against a bare dialog of the
-# same size, in alternating pairs on whatever display Qt is given
-# (QT_QPA_PLATFORM; offscreen when unset): medians of the time to the mapped
-# window and to the end of its first drawing, and of the peak resident memory,
-# each with its ratio to the bare dialog.
+# same size, in alternating pairs: medians of the time to the mapped window and
+# to the end of its first drawing, and of the peak resident memory, each with
+# its ratio to the bare dialog. On the display Qt is given (QT_QPA_PLATFORM);
+# when none is, on a virtual X server if xvfb-run is there (bench/startup-xvfb),
+# else offscreen, where start-up looks cheaper than on a real display.
 set -eu
 probe=${1:?usage: startup.sh path/to/startup_probe [pairs]}
 pairs=${2:-15}
+if [ -z "${QT_QPA_PLATFORM:-}" ] && command -v xvfb-run >/dev/null; then
+    exec "$(dirname "$0")/startup-xvfb" "$probe" "$pairs"
+fi
 platform=${QT_QPA_PLATFORM:-offscreen}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

@@ -54,9 +54,11 @@ void WaitForPreparation() {
 }
 
 // `family` as the system or an earlier registration has it, else as the file
-// registers it, else the fallback.
+// registers it, else the fallback. Asked by its styles: hasFamily would also
+// resolve the name as an alias through the font configuration, which costs
+// half a millisecond at start-up and finds nothing here.
 QString Available(const char* family, const char* file) {
-    if (QFontDatabase::hasFamily(family))
+    if (!QFontDatabase::styles(family).isEmpty())
         return family;
     const int id = QFontDatabase::addApplicationFont(file);
     if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(family))
