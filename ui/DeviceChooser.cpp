@@ -102,11 +102,16 @@ DeviceChooser::DeviceChooser(const std::string& current, bool remembered, Lister
     list->setObjectName(QStringLiteral("DeviceList"));
     list->setAlternatingRowColors(true);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A udev rule is long: rows wrap to the list's width rather than hide it.
+    list->setWordWrap(true);
+    list->setResizeMode(QListView::Adjust);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setSpacing(2);
     summary = new QLabel;
     summary->setWordWrap(true);
     details = new QPlainTextEdit;
     details->setReadOnly(true); // but selectable: the setting and the rule are there to copy
-    details->setMaximumHeight(details->fontMetrics().lineSpacing() * 5 + 12);
+    details->setFixedHeight(details->fontMetrics().lineSpacing() * 6 + 12);
     remember = new QCheckBox(QStringLiteral("Remember this choice"));
     remember->setChecked(remembered);
 
@@ -121,7 +126,7 @@ DeviceChooser::DeviceChooser(const std::string& current, bool remembered, Lister
     layout->addWidget(details);
     layout->addWidget(remember);
     layout->addWidget(buttons);
-    resize(640, 460);
+    resize(700, 500);
 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -183,8 +188,7 @@ void DeviceChooser::showDetails() {
         return;
     }
     const QString spec = item->data(Qt::UserRole).toString();
-    QString text = QStringLiteral("Device setting: %1 (as with --device %1, or RIDODI_DEVICE=%1)")
-                       .arg(spec);
+    QString text = QStringLiteral("Device setting: %1 (for --device or RIDODI_DEVICE)").arg(spec);
     if (item->data(Qt::UserRole + 1).toBool())
         text += QStringLiteral(
                     "\nThis user may not open it. This udev rule lets the user at the seat open it:"
