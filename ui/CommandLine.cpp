@@ -48,27 +48,24 @@ constexpr const char* Footer =
     "  RIDODI_TRACE       A file the device library writes each call to.\n";
 
 // A usage error shows this, not the whole help.
-constexpr const char* Usage =
-    "Usage: %1 [--device SPEC] [--choose-device] [--help] [--version]\n"
-    "Try '%1 --help' for more.\n";
+constexpr const char* Usage = "Usage: %1 [--device SPEC] [--choose-device] [--help] [--version]\n"
+                              "Try '%1 --help' for more.\n";
 
 // The options QGuiApplication and QApplication take out of the arguments
 // themselves; the parser only has to let them pass.
-const char* const QtValueOptions[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry",
-    "qwindowtitle", "title", "qwindowicon", "icon", "session", "display", "name", "visual",
-    "style", "stylesheet", "qmljsdebugger",
-};
-const char* const QtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb"};
+constexpr const char* QtValueOptions =
+    "platform platformpluginpath platformtheme plugin qwindowgeometry geometry qwindowtitle title "
+    "qwindowicon icon session display name visual style stylesheet qmljsdebugger";
+constexpr const char* QtFlagOptions = "reverse widgetcount nograb dograb";
 
 void AddQtOptions(QCommandLineParser& parser) {
-    for (const char* name : QtValueOptions) {
-        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+    for (const QString& name : QString::fromLatin1(QtValueOptions).split(QLatin1Char(' '))) {
+        QCommandLineOption option(name, QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
     }
-    for (const char* name : QtFlagOptions) {
-        QCommandLineOption option(QString::fromLatin1(name));
+    for (const QString& name : QString::fromLatin1(QtFlagOptions).split(QLatin1Char(' '))) {
+        QCommandLineOption option(name);
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
     }
@@ -129,8 +126,8 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, char** argv) {
         return EarlyExit{0};
     }
     if (!parser.positionalArguments().isEmpty())
-        return usageError(QStringLiteral("unexpected argument '%1'.")
-                              .arg(parser.positionalArguments().first()));
+        return usageError(
+            QStringLiteral("unexpected argument '%1'.").arg(parser.positionalArguments().first()));
 
     CommandLine options;
     options.chooseDevice = parser.isSet(choose);

@@ -74,14 +74,16 @@ QListWidgetItem* SimulatedRow() {
 }
 
 QString Summary(int usbDevices, ridodi::UsbWatcher::Mode mode) {
-    QString text = usbDevices == 0   ? QStringLiteral("No USB device is attached.")
-                   : usbDevices == 1 ? QStringLiteral("1 USB device is attached.")
-                                     : QStringLiteral("%1 USB devices are attached.").arg(usbDevices);
+    QString text = usbDevices == 0 ? QStringLiteral("No USB device is attached.")
+                   : usbDevices == 1
+                       ? QStringLiteral("1 USB device is attached.")
+                       : QStringLiteral("%1 USB devices are attached.").arg(usbDevices);
     switch (mode) {
     case ridodi::UsbWatcher::Mode::Hotplug:
         return text + QStringLiteral(" The list follows plugging and unplugging.");
     case ridodi::UsbWatcher::Mode::Polling:
-        return text + QStringLiteral(" The list follows plugging and unplugging, checked every second.");
+        return text +
+               QStringLiteral(" The list follows plugging and unplugging, checked every second.");
     case ridodi::UsbWatcher::Mode::Off:
         break;
     }
@@ -139,7 +141,8 @@ DeviceChooser::DeviceChooser(const std::string& current, bool remembered, Lister
     // Watching starts before the first listing, so no plug falls between
     // them. The watcher calls on its own thread; the listing runs on this one.
     watcher_ = std::make_unique<ridodi::UsbWatcher>([this] {
-        QMetaObject::invokeMethod(this, [this] { relistSoon_.start(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { relistSoon_.start(); }, Qt::QueuedConnection);
     });
 
     relist();
@@ -161,8 +164,9 @@ std::optional<DeviceChoice> DeviceChooser::choice() const {
 }
 
 void DeviceChooser::relist() {
-    const QString selected =
-        list->currentItem() != nullptr ? list->currentItem()->data(Qt::UserRole).toString() : QString();
+    const QString selected = list->currentItem() != nullptr
+                                 ? list->currentItem()->data(Qt::UserRole).toString()
+                                 : QString();
     const std::vector<ridodi::UsbDeviceInfo> devices = lister_();
     const QSignalBlocker quiet(list);
     list->clear();
@@ -190,11 +194,12 @@ void DeviceChooser::showDetails() {
     const QString spec = item->data(Qt::UserRole).toString();
     QString text = QStringLiteral("Device setting: %1 (for --device or RIDODI_DEVICE)").arg(spec);
     if (item->data(Qt::UserRole + 1).toBool())
-        text += QStringLiteral(
-                    "\nThis user may not open it. This udev rule lets the user at the seat open it:"
-                    "\n%1\nPut it in a file in /etc/udev/rules.d/, such as 70-ramp-generator.rules, "
-                    "run 'udevadm control --reload' as root, and plug the device in again.")
-                    .arg(item->data(Qt::UserRole + 2).toString());
+        text +=
+            QStringLiteral(
+                "\nThis user may not open it. This udev rule lets the user at the seat open it:"
+                "\n%1\nPut it in a file in /etc/udev/rules.d/, such as 70-ramp-generator.rules, "
+                "run 'udevadm control --reload' as root, and plug the device in again.")
+                .arg(item->data(Qt::UserRole + 2).toString());
     details->setPlainText(text);
 }
 

@@ -30,9 +30,9 @@ public:
     using Lister = std::function<std::vector<ridodi::UsbDeviceInfo>()>;
 
     // `current` is selected when it is listed; `remembered` ticks the box.
-    DeviceChooser(const std::string& current, bool remembered,
-                  Lister lister = [] { return ridodi::listUsbDevices(); },
-                  QWidget* parent = nullptr);
+    DeviceChooser(
+        const std::string& current, bool remembered,
+        Lister lister = [] { return ridodi::listUsbDevices(); }, QWidget* parent = nullptr);
     ~DeviceChooser() override;
 
     // The device chosen, once the dialog was accepted.
@@ -44,10 +44,10 @@ public:
     // How the list follows plugging: libusb's hotplug events or polling.
     ridodi::UsbWatcher::Mode watching() const;
 
-    QListWidget* list = nullptr;     // one row a device, its setting as Qt::UserRole
-    QCheckBox* remember = nullptr;   // "Remember this choice"
+    QListWidget* list = nullptr;       // one row a device, its setting as Qt::UserRole
+    QCheckBox* remember = nullptr;     // "Remember this choice"
     QPlainTextEdit* details = nullptr; // the selected device's setting, and its udev rule
-    QLabel* summary = nullptr;        // how many devices, and how the list follows them
+    QLabel* summary = nullptr;         // how many devices, and how the list follows them
     QPushButton* open = nullptr;
 
 private:

@@ -201,8 +201,9 @@ void TForm1::WriteButtonClick(QObject* /*Sender*/) {
     const auto index = static_cast<std::uint16_t>(Hex(Edit3));
     const auto value = static_cast<std::uint16_t>(Hex(Edit2));
     const auto request = static_cast<std::uint8_t>(Hex(Edit1));
-    ReportStatus(ReportCall("low-level write", device::SendWrite(library_, device::RawWrite(
-                                                       request, value, index, std::move(data)))));
+    ReportStatus(ReportCall(
+        "low-level write",
+        device::SendWrite(library_, device::RawWrite(request, value, index, std::move(data)))));
 }
 
 void TForm1::WriteDataEditChange(QObject* /*Sender*/) {
@@ -217,8 +218,8 @@ void TForm1::FriendlyButtonClick(QObject* Sender) {
     const auto value = static_cast<std::uint16_t>(toolkit::Tag(Sender));
     const std::string call = std::string(value == 1 ? "Output ramp now" : "Load Ramp Data Only") +
                              " on DAC " + std::to_string(dac);
-    ReportStatus(
-        ReportCall(call, device::SendWrite(library_, device::RampWrite(value, dac, std::move(data)))));
+    ReportStatus(ReportCall(
+        call, device::SendWrite(library_, device::RampWrite(value, dac, std::move(data)))));
 }
 
 void TForm1::FriendlyEditChange(QObject* /*Sender*/) {
@@ -251,7 +252,8 @@ void TForm1::startDACClick(QObject* Sender) {
 
 void TForm1::stopDACClick(QObject* Sender) {
     const auto dac = static_cast<std::uint16_t>(toolkit::Tag(Sender));
-    ReportCall("stop DAC " + std::to_string(dac), device::SendWrite(library_, device::StopDac(dac)));
+    ReportCall("stop DAC " + std::to_string(dac),
+               device::SendWrite(library_, device::StopDac(dac)));
 }
 
 // The board range's status is ignored, and the status strip keeps its caption.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "device/DeviceLibrary.h"
-#include "ui/toolkit/Controls.h"
 #include "ui/StripTooltip.h"
+#include "ui/toolkit/Controls.h"
 #include "ui/toolkit/Form.h"
 
 #include <QGroupBox>

@@ -11,8 +11,10 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
@@ -55,15 +57,31 @@ TEST(ChooserRows, ADeviceThisUserMayNotOpenShowsTheUdevRuleThatGrantsIt) {
     ui::DeviceChooser chooser("usb:1d50:6018@3-2", true, [&] {
         return std::vector<ridodi::UsbDeviceInfo>{hub, denied};
     });
-    const std::string rule = R"(SUBSYSTEM=="usb", ATTRS{idVendor}=="1d50", ATTRS{idProduct}=="6018", )"
-                             R"(TAG+="uaccess", GROUP="plugdev", MODE="0660")";
+    const std::string rule =
+        R"(SUBSYSTEM=="usb", ATTRS{idVendor}=="1d50", ATTRS{idProduct}=="6018", )"
+        R"(TAG+="uaccess", GROUP="plugdev", MODE="0660")";
     EXPECT_EQ(RowText(chooser, "usb:1d50:6018@3-2"),
               "USB device 1d50:6018\nserial unknown · bus 3, port 2 · access denied; this udev "
-              "rule grants it:\n" + rule);
+              "rule grants it:\n" +
+                  rule);
     EXPECT_EQ(RowText(chooser, "usb:1d6b:0002"),
               "USB device 1d6b:0002\nno serial · bus 3, root hub · you may open it");
-    EXPECT_TRUE(chooser.details->toPlainText().contains(QString::fromStdString("\n" + rule + "\n")));
+    EXPECT_TRUE(
+        chooser.details->toPlainText().contains(QString::fromStdString("\n" + rule + "\n")));
     EXPECT_TRUE(chooser.remember->isChecked()) << "a choice is remembered";
+}
+
+// The window opens after the chooser has closed: that close must not end
+// the program, as closing the last window would.
+TEST(ChooserRows, ClosingTheChooserLeavesTheProgramRunning) {
+    ui::DeviceChooser chooser("sim", false, [] { return std::vector<ridodi::UsbDeviceInfo>{}; });
+    QTimer::singleShot(0, chooser.open, &QPushButton::click);
+    ASSERT_EQ(chooser.exec(), QDialog::Accepted);
+    EXPECT_EQ(chooser.choice()->spec, "sim");
+    QWidget window;
+    window.show();
+    QTimer::singleShot(50, [] { QCoreApplication::exit(42); });
+    EXPECT_EQ(QCoreApplication::exec(), 42);
 }
 
 // --device, RIDODI_DEVICE, the remembered choice, the build's default.
@@ -93,7 +111,8 @@ TEST(DeviceNaming, TheFirstThatNamesADeviceWins) {
             c.buildDefault);
         EXPECT_EQ(named.source, c.source) << c.spec;
         EXPECT_EQ(named.spec, c.spec);
-        EXPECT_EQ(rememberedAsked, c.source >= S::Remembered) << "the settings are read only when needed";
+        EXPECT_EQ(rememberedAsked, c.source >= S::Remembered)
+            << "the settings are read only when needed";
     }
 }
 
@@ -108,11 +127,12 @@ TEST_F(ChooseDeviceOption, OpensTheChooserOnTheNamedDeviceAndAnUntickedBoxForget
     ui::RememberDevice("usb:1d50:6018");
     ui::CommandLine options;
     options.chooseDevice = true;
-    const ui::NamedDevice chosen = ui::DeviceAtStart(options, [](const std::string& current, bool remembered) {
-        EXPECT_EQ(current, "usb:1234:5678");
-        EXPECT_TRUE(remembered);
-        return std::optional<ui::DeviceChoice>{{"sim", false}};
-    });
+    const ui::NamedDevice chosen =
+        ui::DeviceAtStart(options, [](const std::string& current, bool remembered) {
+            EXPECT_EQ(current, "usb:1234:5678");
+            EXPECT_TRUE(remembered);
+            return std::optional<ui::DeviceChoice>{{"sim", false}};
+        });
     EXPECT_EQ(chosen.source, ui::DeviceSource::Chooser);
     EXPECT_EQ(chosen.spec, "sim");
     EXPECT_EQ(ui::RememberedDevice(), "");

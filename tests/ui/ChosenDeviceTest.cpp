@@ -18,30 +18,30 @@
 namespace ui_test {
 namespace {
 
-TEST_F(ChooserOnEmulatedUsb, ListsTheTwinsAndTheSimulatedDeviceAndTheRememberedChoiceOpensTheNextStart) {
+TEST_F(ChooserOnEmulatedUsb,
+       ListsTheTwinsAndTheSimulatedDeviceAndTheRememberedChoiceOpensTheNextStart) {
     if (!ridodi::buildDefaultDevice().empty())
         GTEST_SKIP() << "this build names a default device, so no chooser opens";
     bool asked = false;
-    const ui::NamedDevice device =
-        ui::DeviceAtStart({}, [&](const std::string& current, bool remembered) {
-            asked = true;
-            EXPECT_EQ(current, "");
-            EXPECT_FALSE(remembered);
-            ui::DeviceChooser chooser(current, remembered);
-            EXPECT_EQ(Specs(chooser), (std::vector<std::string>{Hub, First, Second, "sim"}));
-            EXPECT_EQ(RowText(chooser, Second),
-                      "Emulated Instruments Ramp generator (1234:5678)\n"
-                      "serial EMU0002 · bus 1, port 4.2 · you may open it");
-            EXPECT_EQ(RowText(chooser, "sim").substr(0, 17), "Simulated device\n");
-            EXPECT_FALSE(chooser.open->isEnabled()) << "nothing is chosen yet";
+    const ui::NamedDevice device = ui::DeviceAtStart({}, [&](const std::string& current,
+                                                             bool remembered) {
+        asked = true;
+        EXPECT_EQ(current, "");
+        EXPECT_FALSE(remembered);
+        ui::DeviceChooser chooser(current, remembered);
+        EXPECT_EQ(Specs(chooser), (std::vector<std::string>{Hub, First, Second, "sim"}));
+        EXPECT_EQ(RowText(chooser, Second), "Emulated Instruments Ramp generator (1234:5678)\n"
+                                            "serial EMU0002 · bus 1, port 4.2 · you may open it");
+        EXPECT_EQ(RowText(chooser, "sim").substr(0, 17), "Simulated device\n");
+        EXPECT_FALSE(chooser.open->isEnabled()) << "nothing is chosen yet";
 
-            Select(chooser, Second);
-            EXPECT_TRUE(chooser.details->toPlainText().startsWith(
-                QString::fromStdString("Device setting: " + Second)));
-            chooser.remember->setChecked(true);
-            chooser.open->click();
-            return chooser.choice();
-        });
+        Select(chooser, Second);
+        EXPECT_TRUE(chooser.details->toPlainText().startsWith(
+            QString::fromStdString("Device setting: " + Second)));
+        chooser.remember->setChecked(true);
+        chooser.open->click();
+        return chooser.choice();
+    });
     EXPECT_TRUE(asked) << "nothing named a device";
     EXPECT_EQ(device.source, ui::DeviceSource::Chooser);
     EXPECT_EQ(device.spec, Second);
@@ -56,10 +56,12 @@ TEST_F(ChooserOnEmulatedUsb, ListsTheTwinsAndTheSimulatedDeviceAndTheRememberedC
         TForm1 form(library);
         form.SetDeviceNote(ui::DeviceNote(device));
         form.start1->click();
+        const std::string note =
+            "Device " + Second +
+            ", chosen at start. To choose another, "
+            "start rampgen with --choose-device, or name one with --device SPEC.";
         EXPECT_EQ(form.SuccLabel->toolTip().toStdString(),
-                  "start DAC 1: 0: The operation completed successfully.\n\n"
-                  "Device " + Second + ", chosen at start. To choose another, start rampgen with "
-                  "--choose-device, or name one with --device SPEC.");
+                  "start DAC 1: 0: The operation completed successfully.\n\n" + note);
     }
     unsetenv("RIDODI_TRACE");
     EXPECT_TRUE(first.transfers().empty());

@@ -41,7 +41,8 @@ TEST(RememberedDeviceNotAttached, TheTooltipSaysWhyAndHowToChooseAgain) {
     TForm1 form(library);
     form.SetDeviceNote(ui::DeviceNote(device));
 
-    const std::string note = "Device " + remembered + ", the remembered choice. To choose another, "
+    const std::string note = "Device " + remembered +
+                             ", the remembered choice. To choose another, "
                              "start rampgen with --choose-device, or name one with --device SPEC.";
     const std::string reason = "USB device 1234:5678 at 1-4.3 is not connected";
     form.stop1->click();

@@ -60,18 +60,34 @@ struct NamedCall {
 TEST_F(StripTooltipTest, EveryButtonNamesItsCall) {
     const NamedCall calls[] = {
         {"ReadButton", [](TForm1& f) { f.ReadButton->click(); }, "Read Configuration"},
-        {"WriteButton", [](TForm1& f) { f.WriteDataEdit->setText("12"); f.WriteButton->click(); }, "low-level write"},
-        {"FriendlyButton", [](TForm1& f) { f.DACNumEdit->setText("2"); f.FriendlyButton->click(); }, "Output ramp now on DAC 2"},
+        {"WriteButton",
+         [](TForm1& f) {
+             f.WriteDataEdit->setText("12");
+             f.WriteButton->click();
+         },
+         "low-level write"},
+        {"FriendlyButton",
+         [](TForm1& f) {
+             f.DACNumEdit->setText("2");
+             f.FriendlyButton->click();
+         },
+         "Output ramp now on DAC 2"},
         {"Button1", [](TForm1& f) { f.Button1->click(); }, "Load Ramp Data Only on DAC 2"},
         {"start2", [](TForm1& f) { f.start2->click(); }, "start DAC 2"},
         {"stop0", [](TForm1& f) { f.stop0->click(); }, "stop DAC 0"},
         {"Button2", [](TForm1& f) { f.Button2->click(); }, "start ALL DAC"},
-        {"InitTickRateButton", [](TForm1& f) { f.HzEdit->setText("1000"); f.InitTickRateButton->click(); }, "Init Global Tick at 1000 Hz"},
+        {"InitTickRateButton",
+         [](TForm1& f) {
+             f.HzEdit->setText("1000");
+             f.InitTickRateButton->click();
+         },
+         "Init Global Tick at 1000 Hz"},
     };
     library.nextStatus = 50;
     for (const NamedCall& c : calls) {
         c.press(*form);
-        EXPECT_EQ(Tip(*form), std::string(c.call) + ": 50: The request is not supported.") << c.button;
+        EXPECT_EQ(Tip(*form), std::string(c.call) + ": 50: The request is not supported.")
+            << c.button;
     }
     EXPECT_TRUE(errors.empty());
 }
@@ -83,7 +99,8 @@ TEST_F(StripTooltipTest, TheDevicesOriginIsTheLastParagraph) {
     library.nextStatus = 1167;
     library.messages = {"first", "second"};
     form->stop0->click();
-    EXPECT_EQ(Tip(*form), "stop DAC 0: 1167: The device is not connected.\nfirst\nsecond\n\n" + note);
+    EXPECT_EQ(Tip(*form),
+              "stop DAC 0: 1167: The device is not connected.\nfirst\nsecond\n\n" + note);
 }
 
 // A tooltip whose first line looks like markup is shown as markup; the
