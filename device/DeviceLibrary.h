@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace device {
 
@@ -19,6 +21,11 @@ public:
                                      std::uint16_t value, std::uint16_t index, std::uint32_t* size,
                                      std::uint8_t* data) = 0;
     virtual Status DACSetBoardRange(std::uint32_t device, std::uint32_t range) = 0;
+
+    // What the library said since the last take (why no device answers, a
+    // setting that is malformed), oldest first. Taken right after a call, it
+    // is that call's reason. A library that says nothing hands over nothing.
+    virtual std::vector<std::string> TakeMessages() { return {}; }
 };
 
 } // namespace device

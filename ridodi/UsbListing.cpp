@@ -42,6 +42,7 @@ void examine(libusb_device* usb, const libusb_device_descriptor& descriptor,
     libusb_device_handle* handle = nullptr;
     if (const int result = libusb_open(usb, &handle); result < 0) {
         device.problem = whyNotOpened(result, device);
+        device.accessDenied = result == LIBUSB_ERROR_ACCESS;
         return;
     }
     device.accessible = true;

@@ -16,8 +16,9 @@ struct UsbDeviceInfo {
     std::optional<std::string> serial;       // absent when the device has none or it is unreadable
     std::optional<std::string> manufacturer; // string descriptors, when readable
     std::optional<std::string> productName;
-    bool accessible = false; // this user may open it
-    std::string problem;     // why it cannot be opened, empty when it can
+    bool accessible = false;   // this user may open it
+    std::string problem;       // why it cannot be opened, empty when it can
+    bool accessDenied = false; // the reason is access: a udev rule would grant it
 };
 
 // The attached USB devices, optionally only those with these ids, by bus and

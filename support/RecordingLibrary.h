@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -31,6 +33,7 @@ public:
     std::vector<Call> calls;
     device::Status nextStatus = 0;       // returned by every call
     std::vector<std::uint8_t> readReply; // bytes a read delivers (cut to capacity)
+    std::vector<std::string> messages;   // what the library "said"; TakeMessages empties it
 
     device::Status GenericVendorWrite(std::uint32_t dev, std::uint8_t request, std::uint16_t value,
                                       std::uint16_t index, std::uint32_t size,
@@ -65,6 +68,8 @@ public:
         calls.push_back(c);
         return nextStatus;
     }
+
+    std::vector<std::string> TakeMessages() override { return std::exchange(messages, {}); }
 };
 
 } // namespace testing_support

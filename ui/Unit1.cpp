@@ -189,7 +189,7 @@ void TForm1::ReadButtonClick(QObject* /*Sender*/) {
     const auto request = static_cast<std::uint8_t>(Hex(ReqEdit));
     const device::ReadResult result =
         device::SendRead(library_, device::StatusRead(request, value, index, capacity));
-    ReportStatus(result.status);
+    ReportStatus(ReportCall("Read Configuration", result.status));
     if (result.status != 0)
         return;
     ReadDataEdit->setText(ToQString(text::Trim(text::BytesToHexText(result.received))));
@@ -201,8 +201,9 @@ void TForm1::WriteButtonClick(QObject* /*Sender*/) {
     const auto index = static_cast<std::uint16_t>(Hex(Edit3));
     const auto value = static_cast<std::uint16_t>(Hex(Edit2));
     const auto request = static_cast<std::uint8_t>(Hex(Edit1));
-    ReportStatus(
-        device::SendWrite(library_, device::RawWrite(request, value, index, std::move(data))));
+    ReportStatus(ReportCall(
+        "low-level write",
+        device::SendWrite(library_, device::RawWrite(request, value, index, std::move(data)))));
 }
 
 void TForm1::WriteDataEditChange(QObject* /*Sender*/) {
@@ -215,7 +216,10 @@ void TForm1::FriendlyButtonClick(QObject* Sender) {
     text::Bytes data = text::HexTextToBytes(Text(FriendlyEdit));
     const auto dac = static_cast<std::uint16_t>(Decimal(DACNumEdit));
     const auto value = static_cast<std::uint16_t>(toolkit::Tag(Sender));
-    ReportStatus(device::SendWrite(library_, device::RampWrite(value, dac, std::move(data))));
+    const std::string call = std::string(value == 1 ? "Output ramp now" : "Load Ramp Data Only") +
+                             " on DAC " + std::to_string(dac);
+    ReportStatus(ReportCall(
+        call, device::SendWrite(library_, device::RampWrite(value, dac, std::move(data)))));
 }
 
 void TForm1::FriendlyEditChange(QObject* /*Sender*/) {
@@ -238,26 +242,48 @@ void TForm1::aFriendlyEditChanged(QObject* /*Sender*/) {
         ToQString(text::BytesToHexText(text::Bytes(record.begin(), record.end()))));
 }
 
-// Start, stop, start-all and the tick leave the status strip as it is.
+// Start, stop, start-all and the tick leave the status strip as it is; only
+// its tooltip tells their outcome.
 void TForm1::startDACClick(QObject* Sender) {
-    device::SendWrite(library_, device::StartDac(static_cast<std::uint16_t>(toolkit::Tag(Sender))));
+    const auto dac = static_cast<std::uint16_t>(toolkit::Tag(Sender));
+    ReportCall("start DAC " + std::to_string(dac),
+               device::SendWrite(library_, device::StartDac(dac)));
 }
 
 void TForm1::stopDACClick(QObject* Sender) {
-    device::SendWrite(library_, device::StopDac(static_cast<std::uint16_t>(toolkit::Tag(Sender))));
+    const auto dac = static_cast<std::uint16_t>(toolkit::Tag(Sender));
+    ReportCall("stop DAC " + std::to_string(dac),
+               device::SendWrite(library_, device::StopDac(dac)));
 }
 
 // The board range's status is ignored, and the status strip keeps its caption.
 void TForm1::FormCreate(QObject* Sender) {
     aFriendlyEditChanged(Sender);
-    library_.DACSetBoardRange(DeviceSelector, 0);
+    const device::Status status = library_.DACSetBoardRange(DeviceSelector, 0);
+    // Why no device answers is said on the first call, this one; the
+    // tooltip keeps it for the first button.
+    tooltip_.heardAtStart(status, library_.TakeMessages());
+    SuccLabel->setToolTip(tooltip_.toolTip());
 }
 
 // A rate of 0, or one whose divisor would not fit the index, is refused unsent.
 void TForm1::InitTickRateButtonClick(QObject* /*Sender*/) {
-    device::SendWrite(library_, device::SetTick(device::TickDivisor(Decimal(HzEdit))));
+    const std::int32_t rate = Decimal(HzEdit);
+    ReportCall("Init Global Tick at " + std::to_string(rate) + " Hz",
+               device::SendWrite(library_, device::SetTick(device::TickDivisor(rate))));
 }
 
 void TForm1::Button2Click(QObject* /*Sender*/) {
-    device::SendWrite(library_, device::StartAllDacs());
+    ReportCall("start ALL DAC", device::SendWrite(library_, device::StartAllDacs()));
+}
+
+device::Status TForm1::ReportCall(const std::string& call, device::Status status) {
+    tooltip_.recordCall(call, status, library_.TakeMessages());
+    SuccLabel->setToolTip(tooltip_.toolTip());
+    return status;
+}
+
+void TForm1::SetDeviceNote(const std::string& note) {
+    tooltip_.setDeviceNote(note);
+    SuccLabel->setToolTip(tooltip_.toolTip());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/DeviceLibrary.h"
+#include "ui/StripTooltip.h"
 #include "ui/toolkit/Controls.h"
 #include "ui/toolkit/Form.h"
 
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <cstdint>
+#include <string>
 
 // The program's one window. Every control is a field named as in the window's
 // definition (Unit1.cpp), and every event handler a method bound there.
@@ -88,10 +90,17 @@ public:
     void InitTickRateButtonClick(QObject* Sender);
     void Button2Click(QObject* Sender);
 
+    // Where the device came from and how to choose another, in the strip's tooltip.
+    void SetDeviceNote(const std::string& note);
+
 private:
     void ReportStatus(device::Status status);
+    // The outcome of every button's device call, with the library's reason,
+    // goes to the strip's tooltip; the strip itself is left to ReportStatus.
+    device::Status ReportCall(const std::string& call, device::Status status);
 
     device::DeviceLibrary& library_;
+    ui::StripTooltip tooltip_;
 };
 
 // The window the program runs, once Project1 has created it.

@@ -88,10 +88,11 @@ TEST_F(UsbListing, DeniedAccessSaysWhichCommandPrintsTheRule) {
         std::string text;
         for (const UsbDeviceInfo& device : listUsbDevices(0x1234, 0x5678))
             text += device.portPath + (device.accessible ? " open " : " closed ") +
+                    (device.accessDenied ? "denied " : "") +
                     device.serial.value_or("-") + " " + device.problem + "\n";
         return text;
     });
-    EXPECT_EQ(seen, "4.1 closed - access denied: the udev rule is missing; 'rampctl udev-rule "
+    EXPECT_EQ(seen, "4.1 closed denied - access denied: the udev rule is missing; 'rampctl udev-rule "
                     "1234:5678' prints it\n"
                     "4.2 open EMU0002 \n");
 }

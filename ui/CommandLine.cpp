@@ -1,0 +1,145 @@
+#include "ui/CommandLine.h"
+
+#include "ridodi/Settings.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QStringList>
+#include <cstdio>
+
+#ifndef RAMPGEN_VERSION
+#define RAMPGEN_VERSION "unknown"
+#endif
+
+namespace ui {
+
+namespace {
+
+constexpr const char* Description =
+    "The window of the USB ramp generator: read its status, send vendor requests,\n"
+    "compose ramps, start and stop its DACs and set its tick.\n"
+    "\n"
+    "The device is the one named by --device, else by RIDODI_DEVICE, else the choice\n"
+    "remembered from the device chooser, else the build's default. When none of them\n"
+    "names a device, a chooser lists the attached USB devices and the simulated\n"
+    "device before the window opens; Cancel opens the window without a device.";
+
+constexpr const char* Footer =
+    "\n"
+    "A device is named as in RIDODI_DEVICE: sim (the simulated ramp generator),\n"
+    "usb:VVVV:PPPP, usb:VVVV:PPPP:SERIAL or usb:VVVV:PPPP@BUS-PORT[.PORT...], for\n"
+    "example usb:1d50:6018@1-4.2. The status strip's tooltip tells the outcome of\n"
+    "the latest device call of any button, the device library's reason when it\n"
+    "gave one (a device not connected, access denied, no device named), and where\n"
+    "the device came from. Qt's own options, such as -platform and -style, are\n"
+    "passed on to Qt.\n"
+    "\n"
+    "Files:\n"
+    "  ~/.config/rampgen/rampgen.conf\n"
+    "                      The device kept by the chooser's \"Remember this choice\"\n"
+    "                      ($XDG_CONFIG_HOME/rampgen/rampgen.conf when that is set).\n"
+    "                      To choose again, start with --choose-device; choosing\n"
+    "                      there with the box unchecked forgets it.\n"
+    "\n"
+    "Environment:\n"
+    "  RIDODI_DEVICE      The device, unless --device names one.\n"
+    "  RIDODI_TIMEOUT_MS  The transfer timeout in milliseconds.\n"
+    "  RIDODI_TRACE       A file the device library writes each call to.\n";
+
+// A usage error shows this, not the whole help.
+constexpr const char* Usage = "Usage: %1 [--device SPEC] [--choose-device] [--help] [--version]\n"
+                              "Try '%1 --help' for more.\n";
+
+// The options QGuiApplication and QApplication take out of the arguments
+// themselves; the parser only has to let them pass.
+constexpr const char* QtValueOptions =
+    "platform platformpluginpath platformtheme plugin qwindowgeometry geometry qwindowtitle title "
+    "qwindowicon icon session display name visual style stylesheet qmljsdebugger";
+constexpr const char* QtFlagOptions = "reverse widgetcount nograb dograb";
+
+void AddQtOptions(QCommandLineParser& parser) {
+    for (const QString& name : QString::fromLatin1(QtValueOptions).split(QLatin1Char(' '))) {
+        QCommandLineOption option(name, QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const QString& name : QString::fromLatin1(QtFlagOptions).split(QLatin1Char(' '))) {
+        QCommandLineOption option(name);
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+// The parser names the program only once an application object exists.
+QString HelpText(const QCommandLineParser& parser, const QString& program) {
+    QString text = parser.helpText();
+    text.replace(QStringLiteral("<executable_name>"), program);
+    return text + QString::fromLatin1(Footer);
+}
+
+void Print(std::FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+} // namespace
+
+std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString program =
+        arguments.isEmpty() ? QStringLiteral("rampgen") : QFileInfo(arguments.first()).fileName();
+
+    QCommandLineParser parser;
+    // Qt's own options are single-dash words (-platform), so ours read the same way.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(QString::fromLatin1(Description));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and end."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and end."));
+    const QCommandLineOption device(
+        QStringLiteral("device"),
+        QStringLiteral("The device to open, in RIDODI_DEVICE's syntax (see below); it overrides "
+                       "RIDODI_DEVICE and the remembered choice."),
+        QStringLiteral("SPEC"));
+    const QCommandLineOption choose(
+        QStringLiteral("choose-device"),
+        QStringLiteral("Open the device chooser before the window even when a device is named."));
+    parser.addOptions({help, version, device, choose});
+    AddQtOptions(parser);
+
+    const auto usageError = [&](const QString& error) {
+        Print(stderr, program + QStringLiteral(": ") + error + QLatin1Char('\n') +
+                          QString::fromLatin1(Usage).arg(program));
+        return EarlyExit{2};
+    };
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(help)) {
+        Print(stdout, HelpText(parser, program));
+        return EarlyExit{0};
+    }
+    if (parser.isSet(version)) {
+        Print(stdout, QStringLiteral("rampgen " RAMPGEN_VERSION "\n"));
+        return EarlyExit{0};
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(
+            QStringLiteral("unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+
+    CommandLine options;
+    options.chooseDevice = parser.isSet(choose);
+    if (parser.isSet(device)) {
+        // The library's own parser: what it would refuse is a usage error here.
+        const std::string spec = parser.value(device).toStdString();
+        const auto parsed = ridodi::parseDeviceSetting(spec);
+        if (!parsed.value)
+            return usageError(QStringLiteral("--device: ") + QString::fromStdString(parsed.error));
+        options.device = spec;
+    }
+    return options;
+}
+
+} // namespace ui

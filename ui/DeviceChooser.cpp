@@ -1,0 +1,213 @@
+#include "ui/DeviceChooser.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+constexpr const char* SimulatedSpec = "sim";
+constexpr int RelistDelayMs = 300;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// "Emulated Instruments Ramp generator (1d50:6018)", or the ids alone when
+// the device's strings could not be read.
+std::string Title(const ridodi::UsbDeviceInfo& device) {
+    std::string names;
+    for (const auto& name : {device.manufacturer, device.productName}) {
+        if (!name || name->empty())
+            continue;
+        if (!names.empty())
+            names += ' ';
+        names += *name;
+    }
+    const std::string ids = ridodi::usbIds(device.vendor, device.product);
+    return names.empty() ? "USB device " + ids : names + " (" + ids + ")";
+}
+
+std::string Place(const ridodi::UsbDeviceInfo& device) {
+    const std::string bus = "bus " + std::to_string(device.bus);
+    return device.portPath.empty() ? bus + ", root hub" : bus + ", port " + device.portPath;
+}
+
+std::string Serial(const ridodi::UsbDeviceInfo& device) {
+    if (device.serial)
+        return "serial " + *device.serial;
+    // Only an opened device tells its serial.
+    return device.accessible ? "no serial" : "serial unknown";
+}
+
+std::string Access(const ridodi::UsbDeviceInfo& device) {
+    if (device.accessible)
+        return "you may open it";
+    if (device.accessDenied)
+        return "access denied; this udev rule grants it:\n" +
+               ridodi::udevRuleLine(device.vendor, device.product);
+    return "cannot be opened: " + device.problem;
+}
+
+QListWidgetItem* UsbRow(const ridodi::UsbDeviceInfo& device) {
+    auto* item = new QListWidgetItem(
+        Q(Title(device) + "\n" + Serial(device) + " · " + Place(device) + " · " + Access(device)));
+    item->setData(Qt::UserRole, Q(ridodi::usbDeviceSpec(device)));
+    item->setData(Qt::UserRole + 1, device.accessDenied);
+    item->setData(Qt::UserRole + 2, device.accessDenied
+                                        ? Q(ridodi::udevRuleLine(device.vendor, device.product))
+                                        : QString());
+    return item;
+}
+
+QListWidgetItem* SimulatedRow() {
+    auto* item = new QListWidgetItem(QStringLiteral(
+        "Simulated device\nthe ramp generator simulated inside the device library, no hardware"));
+    item->setData(Qt::UserRole, QString::fromLatin1(SimulatedSpec));
+    return item;
+}
+
+QString Summary(int usbDevices, ridodi::UsbWatcher::Mode mode) {
+    QString text = usbDevices == 0 ? QStringLiteral("No USB device is attached.")
+                   : usbDevices == 1
+                       ? QStringLiteral("1 USB device is attached.")
+                       : QStringLiteral("%1 USB devices are attached.").arg(usbDevices);
+    switch (mode) {
+    case ridodi::UsbWatcher::Mode::Hotplug:
+        return text + QStringLiteral(" The list follows plugging and unplugging.");
+    case ridodi::UsbWatcher::Mode::Polling:
+        return text +
+               QStringLiteral(" The list follows plugging and unplugging, checked every second.");
+    case ridodi::UsbWatcher::Mode::Off:
+        break;
+    }
+    return text + QStringLiteral(" The list cannot follow plugging: USB could not be watched.");
+}
+
+} // namespace
+
+DeviceChooser::DeviceChooser(const std::string& current, bool remembered, Lister lister,
+                             QWidget* parent)
+    : QDialog(parent), lister_(std::move(lister)) {
+    setWindowTitle(QStringLiteral("rampgen: choose a device"));
+    // The window opens after this dialog closes; the program must not end then.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    auto* intro = new QLabel(QStringLiteral("Choose the ramp generator the window talks to."));
+    list = new QListWidget;
+    list->setObjectName(QStringLiteral("DeviceList"));
+    list->setAlternatingRowColors(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A udev rule is long: rows wrap to the list's width rather than hide it.
+    list->setWordWrap(true);
+    list->setResizeMode(QListView::Adjust);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setSpacing(2);
+    summary = new QLabel;
+    summary->setWordWrap(true);
+    details = new QPlainTextEdit;
+    details->setReadOnly(true); // but selectable: the setting and the rule are there to copy
+    details->setFixedHeight(details->fontMetrics().lineSpacing() * 6 + 12);
+    remember = new QCheckBox(QStringLiteral("Remember this choice"));
+    remember->setChecked(remembered);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
+    open = buttons->addButton(QStringLiteral("Open"), QDialogButtonBox::AcceptRole);
+    open->setDefault(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addWidget(list, 1);
+    layout->addWidget(summary);
+    layout->addWidget(details);
+    layout->addWidget(remember);
+    layout->addWidget(buttons);
+    resize(700, 500);
+
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(list, &QListWidget::itemSelectionChanged, this, &DeviceChooser::showDetails);
+    connect(list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+
+    relistSoon_.setSingleShot(true);
+    relistSoon_.setInterval(RelistDelayMs);
+    connect(&relistSoon_, &QTimer::timeout, this, &DeviceChooser::relist);
+    // Watching starts before the first listing, so no plug falls between
+    // them. The watcher calls on its own thread; the listing runs on this one.
+    watcher_ = std::make_unique<ridodi::UsbWatcher>([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { relistSoon_.start(); }, Qt::QueuedConnection);
+    });
+
+    relist();
+    for (int row = 0; row < list->count(); ++row)
+        if (list->item(row)->data(Qt::UserRole).toString() == Q(current))
+            list->setCurrentRow(row);
+}
+
+// The watcher goes first: once it is gone nothing calls into this dialog.
+DeviceChooser::~DeviceChooser() {
+    watcher_.reset();
+}
+
+std::optional<DeviceChoice> DeviceChooser::choice() const {
+    if (result() != QDialog::Accepted || list->currentItem() == nullptr)
+        return std::nullopt;
+    return DeviceChoice{list->currentItem()->data(Qt::UserRole).toString().toStdString(),
+                        remember->isChecked()};
+}
+
+void DeviceChooser::relist() {
+    const QString selected = list->currentItem() != nullptr
+                                 ? list->currentItem()->data(Qt::UserRole).toString()
+                                 : QString();
+    const std::vector<ridodi::UsbDeviceInfo> devices = lister_();
+    const QSignalBlocker quiet(list);
+    list->clear();
+    for (const ridodi::UsbDeviceInfo& device : devices)
+        list->addItem(UsbRow(device));
+    list->addItem(SimulatedRow());
+    for (int row = 0; row < list->count(); ++row)
+        if (!selected.isEmpty() && list->item(row)->data(Qt::UserRole).toString() == selected)
+            list->setCurrentRow(row);
+    summary->setText(Summary(static_cast<int>(devices.size()), watcher_->mode()));
+    showDetails();
+}
+
+ridodi::UsbWatcher::Mode DeviceChooser::watching() const {
+    return watcher_->mode();
+}
+
+void DeviceChooser::showDetails() {
+    const QListWidgetItem* item = list->currentItem();
+    open->setEnabled(item != nullptr);
+    if (item == nullptr) {
+        details->setPlainText(QStringLiteral("Select a device to see how to name it."));
+        return;
+    }
+    const QString spec = item->data(Qt::UserRole).toString();
+    QString text = QStringLiteral("Device setting: %1 (for --device or RIDODI_DEVICE)").arg(spec);
+    if (item->data(Qt::UserRole + 1).toBool())
+        text +=
+            QStringLiteral(
+                "\nThis user may not open it. This udev rule lets the user at the seat open it:"
+                "\n%1\nPut it in a file in /etc/udev/rules.d/, such as 70-ramp-generator.rules, "
+                "run 'udevadm control --reload' as root, and plug the device in again.")
+                .arg(item->data(Qt::UserRole + 2).toString());
+    details->setPlainText(text);
+}
+
+std::optional<DeviceChoice> ChooseDevice(const std::string& current, bool remembered) {
+    DeviceChooser chooser(current, remembered);
+    if (chooser.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return chooser.choice();
+}
+
+} // namespace ui

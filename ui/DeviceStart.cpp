@@ -1,0 +1,76 @@
+#include "ui/DeviceStart.h"
+
+#include "ridodi/Settings.h"
+#include "ui/RememberedDevice.h"
+
+#include <cstdlib>
+
+namespace ui {
+
+namespace {
+
+constexpr const char* HowToChoose =
+    " To choose another, start rampgen with --choose-device, or name one with --device SPEC.";
+
+std::string EnvironmentDevice() {
+    const char* value = std::getenv("RIDODI_DEVICE");
+    return value != nullptr ? value : "";
+}
+
+} // namespace
+
+NamedDevice FirstNamedDevice(const std::optional<std::string>& commandLine,
+                             std::string_view environment,
+                             const std::function<std::string()>& remembered,
+                             std::string_view buildDefault) {
+    if (commandLine && !commandLine->empty())
+        return {DeviceSource::CommandLine, *commandLine};
+    if (!environment.empty())
+        return {DeviceSource::Environment, std::string(environment)};
+    if (std::string spec = remembered(); !spec.empty())
+        return {DeviceSource::Remembered, std::move(spec)};
+    if (!buildDefault.empty())
+        return {DeviceSource::BuildDefault, std::string(buildDefault)};
+    return {};
+}
+
+NamedDevice DeviceAtStart(const CommandLine& options, const DeviceChooserRun& chooser) {
+    const NamedDevice named = FirstNamedDevice(options.device, EnvironmentDevice(),
+                                               &RememberedDevice, ridodi::buildDefaultDevice());
+    if (named.source != DeviceSource::None && !options.chooseDevice)
+        return named;
+    const std::optional<DeviceChoice> choice = chooser(named.spec, !RememberedDevice().empty());
+    if (!choice)
+        return named;
+    if (choice->remember)
+        RememberDevice(choice->spec);
+    else
+        ForgetDevice();
+    return {DeviceSource::Chooser, choice->spec};
+}
+
+void HandToLibrary(const NamedDevice& device) {
+    if (!device.spec.empty())
+        setenv("RIDODI_DEVICE", device.spec.c_str(), 1);
+}
+
+std::string DeviceNote(const NamedDevice& device) {
+    switch (device.source) {
+    case DeviceSource::CommandLine:
+        return "Device " + device.spec + ", named by --device.";
+    case DeviceSource::Environment:
+        return "Device " + device.spec + ", named by RIDODI_DEVICE.";
+    case DeviceSource::Remembered:
+        return "Device " + device.spec + ", the remembered choice." + HowToChoose;
+    case DeviceSource::BuildDefault:
+        return "Device " + device.spec + ", this build's default.";
+    case DeviceSource::Chooser:
+        return "Device " + device.spec + ", chosen at start." + HowToChoose;
+    case DeviceSource::None:
+        break;
+    }
+    return std::string("No device was chosen.") +
+           " To choose one, start rampgen with --choose-device, or name one with --device SPEC.";
+}
+
+} // namespace ui

@@ -1,0 +1,41 @@
+#include "ui/RememberedDevice.h"
+
+#include "ridodi/Settings.h"
+
+#include <QSettings>
+#include <QString>
+#include <variant>
+
+namespace ui {
+
+namespace {
+
+const QString Key = QStringLiteral("device");
+
+// Not QSettings' defaults: the application's name is the window's title,
+// "Project1", and the error box shows it; the file is the program's.
+QSettings Store() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("rampgen"),
+                     QStringLiteral("rampgen"));
+}
+
+} // namespace
+
+std::string RememberedDevice() {
+    const std::string spec = Store().value(Key).toString().toStdString();
+    // A file edited by hand, or from another version, must not stop the start.
+    const auto parsed = ridodi::parseDeviceSetting(spec);
+    if (!parsed.value || std::holds_alternative<ridodi::NoDevice>(*parsed.value))
+        return {};
+    return spec;
+}
+
+void RememberDevice(const std::string& spec) {
+    Store().setValue(Key, QString::fromStdString(spec));
+}
+
+void ForgetDevice() {
+    Store().remove(Key);
+}
+
+} // namespace ui
