@@ -13,6 +13,7 @@
 // null data pointer, bit 4 a null size pointer, bit 5 a size that fits the
 // buffer), selector (4 bytes), request (1), value (2), index (2), buffer
 // length (2), claimed size (4), then for a write the payload.
+#include "FuzzInput.h"
 #include "ridodi.h"
 
 #include <sanitizer/asan_interface.h>
@@ -29,28 +30,6 @@ constexpr std::uint32_t InvalidParameter = 87;
 constexpr std::uint32_t Stall = 31;
 constexpr std::uint32_t MaxTransferSize = 0xFFFF;
 constexpr std::uint8_t Sentinel = 0xA5;
-
-#define require(condition)                                                                         \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "LibraryFuzz.cpp:%d: %s\n", __LINE__, #condition);                \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
-
-class Input {
-public:
-    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool empty() const { return pos_ >= size_; }
-    std::uint8_t u8() { return pos_ < size_ ? data_[pos_++] : 0; }
-    std::uint16_t u16() { return static_cast<std::uint16_t>(u8() | (u8() << 8)); }
-    std::uint32_t u32() { return u16() | (std::uint32_t{u16()} << 16); }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t pos_ = 0;
-};
 
 // The caller's memory: exactly `length` bytes, guarded by AddressSanitizer
 // on both sides (one byte is allocated for an empty buffer, so the pointer
@@ -82,7 +61,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Input in(data, size);
+    FuzzInput in(data, size);
     while (!in.empty()) {
         const std::uint8_t op = in.u8();
         const std::uint32_t given = in.u32();

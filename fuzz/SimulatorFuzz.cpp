@@ -8,6 +8,7 @@
 // clock step (2 bytes), request (1), value (2), index (2), length (2), then
 // for a write up to `length` payload bytes.
 #include "protocol/RampProtocol.h"
+#include "FuzzInput.h"
 #include "ridodi/SimulatedDevice.h"
 
 #include <algorithm>
@@ -33,34 +34,6 @@ using Block = protocol::StatusBytes;
 using protocol::RampFields;
 using protocol::StatusBlock;
 using Snapshot = std::array<Block, protocol::DacCount>;
-
-// Names the broken property, so a crash report says which one failed.
-#define require(condition)                                                                         \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "SimulatorFuzz.cpp:%d: %s\n", __LINE__, #condition);              \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
-
-class Input {
-public:
-    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool empty() const { return pos_ >= size_; }
-    std::uint8_t u8() { return pos_ < size_ ? data_[pos_++] : 0; }
-    std::uint16_t u16() { return static_cast<std::uint16_t>(u8() | (u8() << 8)); }
-    std::span<const std::uint8_t> take(std::size_t n) {
-        n = std::min(n, size_ - std::min(pos_, size_));
-        const std::span<const std::uint8_t> out(data_ + pos_, n);
-        pos_ += n;
-        return out;
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t pos_ = 0;
-};
 
 // Every DAC's status block, read at the current clock so nothing moves meanwhile.
 Snapshot snapshot(SimulatedDevice& device) {
@@ -151,7 +124,7 @@ void checkAcceptedWrite(std::uint16_t value, std::uint16_t index,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::chrono::nanoseconds now{0};
     SimulatedDevice device([&now] { return now; });
-    Input in(data, size);
+    FuzzInput in(data, size);
     std::vector<std::uint8_t> buffer;
 
     while (!in.empty()) {
