@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace ridodi {
@@ -86,6 +88,23 @@ ssize_t writeWithoutSigpipe(int fd, const char* bytes, std::size_t count) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = error;
     return written;
+}
+
+// Every line any trace lost in this process. A target that never takes a
+// line again (a full disk, /dev/full) would otherwise keep its count for
+// ever, so the total is told once more as the process exits: on standard
+// error only, since a program's message callback may be gone by then.
+std::atomic<std::uint64_t> linesLostInAll{0};
+
+void tellLinesLostInAll() {
+    const std::uint64_t lost = linesLostInAll.load();
+    const std::string text = "ridodi: RIDODI_TRACE lost " + std::to_string(lost) +
+                             (lost == 1 ? " line" : " lines") + " in all\n";
+    const int fd = openStandardError();
+    if (fd < 0)
+        return;
+    writeWithoutSigpipe(fd, text.data(), text.size());
+    ::close(fd);
 }
 
 } // namespace
@@ -183,6 +202,8 @@ void TraceSink::line(const std::string& text) {
     if (written >= gap)
         lost_ = 0; // the count went out; only this line is lost
     ++lost_;
+    if (linesLostInAll.fetch_add(1) == 0)
+        std::atexit(tellLinesLostInAll);
     if (written > 0)
         cut_ = written != gap;
     if (!toldLoss_) {

@@ -328,6 +328,22 @@ TEST_F(TraceFile, FailingWritesAreSaidOnce) {
     EXPECT_TRUE(said_.mentions(std::strerror(ENOSPC))) << joined(said_.messages());
 }
 
+// A target that never takes a line again keeps no count in the trace, so
+// the process tells the total as it exits.
+void loseThreeLinesAndExit() {
+    setenv("RIDODI_TRACE", "/dev/full", 1);
+    for (int i = 0; i < 3; ++i)
+        vendorWrite(DeviceSelector, 0xC6, 0x0001, 0xFF, 0, nullptr);
+    std::exit(0);
+}
+
+TEST_F(TraceFile, LinesLostForGoodAreCountedAtExit) {
+    // A fresh process, so the count holds only this test's lines.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(loseThreeLinesAndExit(), testing::ExitedWithCode(0),
+                "RIDODI_TRACE lost 3 lines in all");
+}
+
 // A trace whose reader is absent, slow or gone costs lines, never the call.
 class StalledTrace : public TraceFile {
 protected:
