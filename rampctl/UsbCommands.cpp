@@ -34,8 +34,8 @@ Outcome ListUsbDevices(const ListDevices& list) {
     std::string lines;
     std::string array = "[";
     for (const ridodi::UsbDeviceInfo& device : ridodi::listUsbDevices(vendor, product)) {
-        const std::string spec = ridodi::usbDeviceSpec(device);
-        std::string line = spec + " serial=" + device.serial.value_or("none");
+        const std::string setting = ridodi::usbDeviceSetting(device);
+        std::string line = setting + " serial=" + device.serial.value_or("none");
         if (device.manufacturer)
             line += " manufacturer=" + Quoted(*device.manufacturer);
         if (device.productName)
@@ -48,7 +48,7 @@ Outcome ListUsbDevices(const ListDevices& list) {
         lines += line;
 
         JsonObject entry;
-        entry.text("device", spec)
+        entry.text("device", setting)
             .text("ids", ridodi::usbIds(device.vendor, device.product))
             .number("bus", device.bus)
             .text("ports", device.portPath);

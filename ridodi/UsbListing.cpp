@@ -106,17 +106,17 @@ std::string usbIds(std::uint16_t vendor, std::uint16_t product) {
     return text.data();
 }
 
-std::string usbDeviceSpec(const UsbDeviceInfo& device) {
+std::string usbDeviceSetting(const UsbDeviceInfo& device) {
     // Built by appending: GCC 12 misreports "text" + std::string at -O3 (-Wrestrict).
-    std::string spec = "usb:";
-    spec += usbIds(device.vendor, device.product);
+    std::string setting = "usb:";
+    setting += usbIds(device.vendor, device.product);
     if (!device.portPath.empty()) {
-        spec += '@';
-        spec += std::to_string(device.bus);
-        spec += '-';
-        spec += device.portPath;
+        setting += '@';
+        setting += std::to_string(device.bus);
+        setting += '-';
+        setting += device.portPath;
     }
-    return spec;
+    return setting;
 }
 
 std::string missingRule(std::uint16_t vendor, std::uint16_t product) {

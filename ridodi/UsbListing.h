@@ -35,7 +35,7 @@ std::string usbIds(std::uint16_t vendor, std::uint16_t product);
 // The device setting that names exactly this device by its place on the bus:
 // "usb:VVVV:PPPP@BUS-PORT[.PORT...]", e.g. "usb:1d50:6018@1-4.2". A root hub,
 // which has no port path, is named by its ids alone.
-std::string usbDeviceSpec(const UsbDeviceInfo& device);
+std::string usbDeviceSetting(const UsbDeviceInfo& device);
 
 // Why access is denied, and how to grant it: "the udev rule is missing;
 // 'rampctl udev-rule 1d50:6018' prints it".

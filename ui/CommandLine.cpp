@@ -133,11 +133,11 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, char** argv) {
     options.chooseDevice = parser.isSet(choose);
     if (parser.isSet(device)) {
         // The library's own parser: what it would refuse is a usage error here.
-        const std::string spec = parser.value(device).toStdString();
-        const auto parsed = ridodi::parseDeviceSetting(spec);
+        const std::string setting = parser.value(device).toStdString();
+        const auto parsed = ridodi::parseDeviceSetting(setting);
         if (!parsed.value)
             return usageError(QStringLiteral("--device: ") + QString::fromStdString(parsed.error));
-        options.device = spec;
+        options.device = setting;
     }
     return options;
 }

@@ -58,7 +58,7 @@ std::string Access(const ridodi::UsbDeviceInfo& device) {
 QListWidgetItem* UsbRow(const ridodi::UsbDeviceInfo& device) {
     auto* item = new QListWidgetItem(
         Q(Title(device) + "\n" + Serial(device) + " · " + Place(device) + " · " + Access(device)));
-    item->setData(Qt::UserRole, Q(ridodi::usbDeviceSpec(device)));
+    item->setData(Qt::UserRole, Q(ridodi::usbDeviceSetting(device)));
     item->setData(Qt::UserRole + 1, device.accessDenied);
     item->setData(Qt::UserRole + 2, device.accessDenied
                                         ? Q(ridodi::udevRuleLine(device.vendor, device.product))
@@ -191,8 +191,8 @@ void DeviceChooser::showDetails() {
         details->setPlainText(QStringLiteral("Select a device to see how to name it."));
         return;
     }
-    const QString spec = item->data(Qt::UserRole).toString();
-    QString text = QStringLiteral("Device setting: %1 (for --device or RIDODI_DEVICE)").arg(spec);
+    const QString setting = item->data(Qt::UserRole).toString();
+    QString text = QStringLiteral("Device setting: %1 (for --device or RIDODI_DEVICE)").arg(setting);
     if (item->data(Qt::UserRole + 1).toBool())
         text +=
             QStringLiteral(

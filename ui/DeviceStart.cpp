@@ -27,8 +27,8 @@ NamedDevice FirstNamedDevice(const std::optional<std::string>& commandLine,
         return {DeviceSource::CommandLine, *commandLine};
     if (!environment.empty())
         return {DeviceSource::Environment, std::string(environment)};
-    if (std::string spec = remembered(); !spec.empty())
-        return {DeviceSource::Remembered, std::move(spec)};
+    if (std::string setting = remembered(); !setting.empty())
+        return {DeviceSource::Remembered, std::move(setting)};
     if (!buildDefault.empty())
         return {DeviceSource::BuildDefault, std::string(buildDefault)};
     return {};
@@ -39,33 +39,33 @@ NamedDevice DeviceAtStart(const CommandLine& options, const DeviceChooserRun& ch
                                                &RememberedDevice, ridodi::buildDefaultDevice());
     if (named.source != DeviceSource::None && !options.chooseDevice)
         return named;
-    const std::optional<DeviceChoice> choice = chooser(named.spec, !RememberedDevice().empty());
+    const std::optional<DeviceChoice> choice = chooser(named.setting, !RememberedDevice().empty());
     if (!choice)
         return named;
     if (choice->remember)
-        RememberDevice(choice->spec);
+        RememberDevice(choice->setting);
     else
         ForgetDevice();
-    return {DeviceSource::Chooser, choice->spec};
+    return {DeviceSource::Chooser, choice->setting};
 }
 
 void HandToLibrary(const NamedDevice& device) {
-    if (!device.spec.empty())
-        setenv("RIDODI_DEVICE", device.spec.c_str(), 1);
+    if (!device.setting.empty())
+        setenv("RIDODI_DEVICE", device.setting.c_str(), 1);
 }
 
 std::string DeviceNote(const NamedDevice& device) {
     switch (device.source) {
     case DeviceSource::CommandLine:
-        return "Device " + device.spec + ", named by --device.";
+        return "Device " + device.setting + ", named by --device.";
     case DeviceSource::Environment:
-        return "Device " + device.spec + ", named by RIDODI_DEVICE.";
+        return "Device " + device.setting + ", named by RIDODI_DEVICE.";
     case DeviceSource::Remembered:
-        return "Device " + device.spec + ", the remembered choice." + HowToChoose;
+        return "Device " + device.setting + ", the remembered choice." + HowToChoose;
     case DeviceSource::BuildDefault:
-        return "Device " + device.spec + ", this build's default.";
+        return "Device " + device.setting + ", this build's default.";
     case DeviceSource::Chooser:
-        return "Device " + device.spec + ", chosen at start." + HowToChoose;
+        return "Device " + device.setting + ", chosen at start." + HowToChoose;
     case DeviceSource::None:
         break;
     }

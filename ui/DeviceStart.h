@@ -14,7 +14,7 @@ enum class DeviceSource { CommandLine, Environment, Remembered, BuildDefault, Ch
 
 struct NamedDevice {
     DeviceSource source = DeviceSource::None;
-    std::string spec; // in RIDODI_DEVICE's syntax; empty for None
+    std::string setting; // in RIDODI_DEVICE's syntax; empty for None
 };
 
 // The first that names a device, in this order: --device, RIDODI_DEVICE, the
@@ -27,7 +27,7 @@ NamedDevice FirstNamedDevice(const std::optional<std::string>& commandLine,
 
 // What the chooser gave: a device and whether to remember it.
 struct DeviceChoice {
-    std::string spec;
+    std::string setting;
     bool remember = false;
 };
 

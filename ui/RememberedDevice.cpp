@@ -22,16 +22,16 @@ QSettings Store() {
 } // namespace
 
 std::string RememberedDevice() {
-    const std::string spec = Store().value(Key).toString().toStdString();
+    const std::string setting = Store().value(Key).toString().toStdString();
     // A file edited by hand, or from another version, must not stop the start.
-    const auto parsed = ridodi::parseDeviceSetting(spec);
+    const auto parsed = ridodi::parseDeviceSetting(setting);
     if (!parsed.value || std::holds_alternative<ridodi::NoDevice>(*parsed.value))
         return {};
-    return spec;
+    return setting;
 }
 
-void RememberDevice(const std::string& spec) {
-    Store().setValue(Key, QString::fromStdString(spec));
+void RememberDevice(const std::string& setting) {
+    Store().setValue(Key, QString::fromStdString(setting));
 }
 
 void ForgetDevice() {

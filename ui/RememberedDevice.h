@@ -10,7 +10,7 @@ namespace ui {
 
 // Empty when none is kept, or when what is kept names no device.
 std::string RememberedDevice();
-void RememberDevice(const std::string& spec);
+void RememberDevice(const std::string& setting);
 void ForgetDevice();
 
 } // namespace ui

@@ -48,8 +48,8 @@ TEST_F(UsbListing, TwinsAreToldApartByPlaceAndSerial) {
         EXPECT_EQ(device.problem, "");
     }
     // The setting names the device by its place, and reads back as that place.
-    EXPECT_EQ(usbDeviceSpec(twins[1]), "usb:1234:5678@1-4.2");
-    const auto setting = parseDeviceSetting(usbDeviceSpec(twins[1]));
+    EXPECT_EQ(usbDeviceSetting(twins[1]), "usb:1234:5678@1-4.2");
+    const auto setting = parseDeviceSetting(usbDeviceSetting(twins[1]));
     ASSERT_TRUE(setting.value);
     EXPECT_EQ(std::get<UsbDevice>(*setting.value).place, (UsbPlace{1, {4, 2}}));
 
@@ -58,7 +58,7 @@ TEST_F(UsbListing, TwinsAreToldApartByPlaceAndSerial) {
     EXPECT_EQ(all.size(), 4u);
     EXPECT_EQ(all.back().vendor, 0x1234);
     EXPECT_EQ(all.back().product, 0x9999);
-    EXPECT_EQ(usbDeviceSpec(all.back()), "usb:1234:9999@2-1");
+    EXPECT_EQ(usbDeviceSetting(all.back()), "usb:1234:9999@2-1");
     EXPECT_EQ(listUsbDevices(0x1234, 0x9998).size(), 0u);
 }
 
@@ -99,10 +99,10 @@ TEST_F(UsbListing, DeniedAccessSaysWhichCommandPrintsTheRule) {
 
 TEST(UsbNames, IdsSpecAndUdevRule) {
     EXPECT_EQ(usbIds(0x1D50, 0x6018), "1d50:6018");
-    EXPECT_EQ(usbDeviceSpec({0x1D50, 0x6018, 12, "4.2.7", {}, {}, {}, true, {}}),
+    EXPECT_EQ(usbDeviceSetting({0x1D50, 0x6018, 12, "4.2.7", {}, {}, {}, true, {}}),
               "usb:1d50:6018@12-4.2.7");
     // A root hub has no port path; its ids name it.
-    EXPECT_EQ(usbDeviceSpec({0x1D6B, 0x0002, 1, "", {}, {}, {}, true, {}}), "usb:1d6b:0002");
+    EXPECT_EQ(usbDeviceSetting({0x1D6B, 0x0002, 1, "", {}, {}, {}, true, {}}), "usb:1d6b:0002");
     // udev compares with sysfs, which writes the ids in lowercase.
     EXPECT_EQ(udevRuleLine(0xABCD, 0x00EF),
               R"(SUBSYSTEM=="usb", ATTRS{idVendor}=="abcd", ATTRS{idProduct}=="00ef", )"

@@ -27,16 +27,16 @@ inline std::vector<std::string> Specs(const ui::DeviceChooser& chooser) {
     return specs;
 }
 
-inline std::string RowText(const ui::DeviceChooser& chooser, const std::string& spec) {
+inline std::string RowText(const ui::DeviceChooser& chooser, const std::string& setting) {
     for (int row = 0; row < chooser.list->count(); ++row)
-        if (chooser.list->item(row)->data(Qt::UserRole).toString().toStdString() == spec)
+        if (chooser.list->item(row)->data(Qt::UserRole).toString().toStdString() == setting)
             return chooser.list->item(row)->text().toStdString();
     return "(not listed)";
 }
 
-inline void Select(ui::DeviceChooser& chooser, const std::string& spec) {
+inline void Select(ui::DeviceChooser& chooser, const std::string& setting) {
     for (int row = 0; row < chooser.list->count(); ++row)
-        if (chooser.list->item(row)->data(Qt::UserRole).toString().toStdString() == spec)
+        if (chooser.list->item(row)->data(Qt::UserRole).toString().toStdString() == setting)
             chooser.list->setCurrentRow(row);
 }
 

@@ -77,7 +77,7 @@ TEST(ChooserRows, ClosingTheChooserLeavesTheProgramRunning) {
     ui::DeviceChooser chooser("sim", false, [] { return std::vector<ridodi::UsbDeviceInfo>{}; });
     QTimer::singleShot(0, chooser.open, &QPushButton::click);
     ASSERT_EQ(chooser.exec(), QDialog::Accepted);
-    EXPECT_EQ(chooser.choice()->spec, "sim");
+    EXPECT_EQ(chooser.choice()->setting, "sim");
     QWidget window;
     window.show();
     QTimer::singleShot(50, [] { QCoreApplication::exit(42); });
@@ -90,7 +90,7 @@ TEST(DeviceNaming, TheFirstThatNamesADeviceWins) {
         std::optional<std::string> commandLine;
         std::string environment, remembered, buildDefault;
         ui::DeviceSource source;
-        std::string spec;
+        std::string setting;
     };
     using S = ui::DeviceSource;
     const Case cases[] = {
@@ -109,8 +109,8 @@ TEST(DeviceNaming, TheFirstThatNamesADeviceWins) {
                 return c.remembered;
             },
             c.buildDefault);
-        EXPECT_EQ(named.source, c.source) << c.spec;
-        EXPECT_EQ(named.spec, c.spec);
+        EXPECT_EQ(named.source, c.source) << c.setting;
+        EXPECT_EQ(named.setting, c.setting);
         EXPECT_EQ(rememberedAsked, c.source >= S::Remembered)
             << "the settings are read only when needed";
     }
@@ -134,7 +134,7 @@ TEST_F(ChooseDeviceOption, OpensTheChooserOnTheNamedDeviceAndAnUntickedBoxForget
             return std::optional<ui::DeviceChoice>{{"sim", false}};
         });
     EXPECT_EQ(chosen.source, ui::DeviceSource::Chooser);
-    EXPECT_EQ(chosen.spec, "sim");
+    EXPECT_EQ(chosen.setting, "sim");
     EXPECT_EQ(ui::RememberedDevice(), "");
 }
 
@@ -145,7 +145,7 @@ TEST_F(ChooseDeviceOption, CancelKeepsTheDeviceAsItWasNamed) {
     const auto cancel = [](const std::string&, bool) { return std::optional<ui::DeviceChoice>{}; };
     const ui::NamedDevice named = ui::DeviceAtStart(options, cancel);
     EXPECT_EQ(named.source, ui::DeviceSource::Environment);
-    EXPECT_EQ(named.spec, "usb:1234:5678");
+    EXPECT_EQ(named.setting, "usb:1234:5678");
     EXPECT_EQ(ui::RememberedDevice(), "usb:1d50:6018") << "Cancel changes nothing";
 
     // With nothing named, Cancel opens the window without a device.

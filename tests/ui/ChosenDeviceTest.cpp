@@ -44,7 +44,7 @@ TEST_F(ChooserOnEmulatedUsb,
     });
     EXPECT_TRUE(asked) << "nothing named a device";
     EXPECT_EQ(device.source, ui::DeviceSource::Chooser);
-    EXPECT_EQ(device.spec, Second);
+    EXPECT_EQ(device.setting, Second);
     EXPECT_EQ(ui::RememberedDevice(), Second);
 
     // The library opens the chosen twin, and only it hears the window.
@@ -81,7 +81,7 @@ TEST_F(ChooserOnEmulatedUsb,
         return std::optional<ui::DeviceChoice>{};
     });
     EXPECT_EQ(next.source, ui::DeviceSource::Remembered);
-    EXPECT_EQ(next.spec, Second);
+    EXPECT_EQ(next.setting, Second);
 }
 
 } // namespace

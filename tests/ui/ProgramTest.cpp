@@ -62,9 +62,9 @@ protected:
         return {};
     }
 
-    void Remember(const QString& spec) {
+    void Remember(const QString& setting) {
         QSettings(QSettings::IniFormat, QSettings::UserScope, "rampgen", "rampgen")
-            .setValue("device", spec);
+            .setValue("device", setting);
     }
 
     QTemporaryDir folder;
