@@ -1,10 +1,12 @@
 #include "rampctl/Commands.h"
 
 #include "protocol/RampProtocol.h"
+#include "ridodi/Settings.h"
 #include "text/HexText.h"
 #include "text/ParseInteger.h"
 
 #include <utility>
+#include <variant>
 
 namespace rampctl {
 
@@ -29,25 +31,6 @@ std::string Joined(const std::vector<std::string>& words) {
         out += word;
     }
     return out;
-}
-
-std::optional<std::uint16_t> HexId(std::string_view digits) {
-    if (digits.size() != 4)
-        return std::nullopt;
-    std::uint16_t id = 0;
-    for (const char c : digits) {
-        unsigned nibble;
-        if (c >= '0' && c <= '9')
-            nibble = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            nibble = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            nibble = static_cast<unsigned>(c - 'A' + 10);
-        else
-            return std::nullopt;
-        id = static_cast<std::uint16_t>(id << 4 | nibble);
-    }
-    return id;
 }
 
 // Read Configuration: length, index, value, in the window's order.
@@ -113,13 +96,12 @@ Exchanges PlanStartStop(const CommandWords& words, bool start) {
 } // namespace
 
 UsbIds ParseUsbIds(const std::string& text) {
-    const auto colon = text.find(':');
-    if (colon != std::string::npos) {
-        const auto vendor = HexId(std::string_view(text).substr(0, colon));
-        const auto product = HexId(std::string_view(text).substr(colon + 1));
-        if (vendor && product)
-            return {*vendor, *product};
-    }
+    // The ids of a device setting, read by the library's own parser.
+    const auto parsed = ridodi::parseDeviceSetting("usb:" + text);
+    if (parsed.value)
+        if (const auto* usb = std::get_if<ridodi::UsbDevice>(&*parsed.value);
+            usb != nullptr && !usb->serial && !usb->place)
+            return {usb->vendor, usb->product};
     throw UsageError("'" + text + "' are no USB ids; use VVVV:PPPP, 4 hexadecimal digits each.");
 }
 
