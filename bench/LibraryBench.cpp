@@ -5,7 +5,7 @@
 // lock, the backend call and the trace check.
 #include "protocol/RampProtocol.h"
 #include "ridodi.h"
-#include "ridodi/SimulatedDevice.h"
+#include "SimulatedDevice.h"
 #include "support/UsbEmulator.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 // Times count from STARTUP_T0_US (wall clock in microseconds, set by the
 // launching script just before it starts the process), or from main() when
 // that is not set. Separate processes, so each peak is that window's alone.
-#include "bench/WindowSupport.h"
+#include "WindowSupport.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
 

@@ -1,7 +1,7 @@
 // What the window itself adds to a click, a keystroke and start-up, each
 // against a bare Qt baseline measured in the same run. The device library
 // answers at once, so only our own work is timed.
-#include "bench/WindowSupport.h"
+#include "WindowSupport.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
 #include "ui/toolkit/FormBuilder.h"
@@ -30,9 +30,9 @@ void ClickOutputRamp(benchmark::State& state) {
 // Baseline: a bare button whose handler only makes the same library call.
 void Baseline_ClickOutputRamp(benchmark::State& state) {
     QPushButton button;
-    static const std::uint8_t ramp[9] = {0, 0, 0x87, 0x13, 0x88, 0x13, 0x64, 0, 0x1E};
-    QObject::connect(&button, &QPushButton::clicked,
-                     [] { library.GenericVendorWrite(0xFFFFFFFD, 0xC6, 1, 0, 9, ramp); });
+    static const device::VendorRequest ramp{0xC6, 1, 0,
+                                            device::Bytes{0, 0, 0x87, 0x13, 0x88, 0x13, 0x64, 0, 0x1E}};
+    QObject::connect(&button, &QPushButton::clicked, [] { library.Write(ramp); });
     for (auto _ : state)
         button.click();
 }

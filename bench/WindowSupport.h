@@ -12,16 +12,9 @@ namespace bench {
 
 class ImmediateLibrary final : public device::DeviceLibrary {
 public:
-    device::Status GenericVendorWrite(std::uint32_t, std::uint8_t, std::uint16_t, std::uint16_t,
-                                      std::uint32_t, const std::uint8_t*) override {
-        return 0;
-    }
-    device::Status GenericVendorRead(std::uint32_t, std::uint8_t, std::uint16_t, std::uint16_t,
-                                     std::uint32_t* size, std::uint8_t*) override {
-        *size = 0;
-        return 0;
-    }
-    device::Status DACSetBoardRange(std::uint32_t, std::uint32_t) override { return 0; }
+    device::Status Write(const device::VendorRequest&) override { return 0; }
+    device::ReadResult Read(const device::VendorRequest&) override { return {}; }
+    device::Status SetBoardRange(std::uint32_t) override { return 0; }
 };
 
 // Shows `window` and runs the event loop until its first paint has happened.

@@ -4,11 +4,6 @@
 
 namespace device {
 
-RampRecord BuildRampRecord(std::uint16_t bias, std::uint16_t amplitude, std::uint16_t rampUp,
-                           std::uint16_t hold, std::uint8_t rampDown) {
-    return protocol::EncodeRamp({bias, amplitude, rampUp, hold, rampDown});
-}
-
 std::uint16_t TickDivisor(std::int32_t rate) {
     // The typed rate is taken as unsigned, so a negative rate is a huge one.
     const auto hz = static_cast<std::uint32_t>(rate);

@@ -1,52 +1,78 @@
 #include "device/RidodiLibrary.h"
 
+#include "device/LibraryMessages.h"
 #include "ridodi.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace device {
 
 namespace {
-// Messages nobody takes (a program that only prints them, as the library
-// does on standard error itself) must not pile up.
-constexpr std::size_t KeptMessages = 32;
+// A typed payload of no bytes still passes a valid pointer; an empty vector's
+// data() may be null, which would read as "no payload".
+std::uint8_t emptyBuffer[1] = {0};
 } // namespace
 
 RidodiLibrary::RidodiLibrary() {
-    RidodiSetMessageCallback(&RidodiLibrary::Hear, this);
+    LibraryMessages::Instance();
 }
+
+RidodiLibrary::RidodiLibrary(RidodiDevice* handle) : handle_(handle) {}
 
 RidodiLibrary::~RidodiLibrary() {
-    RidodiSetMessageCallback(nullptr, nullptr);
+    RidodiClose(handle_);
 }
 
-void RidodiLibrary::Hear(const char* message, void* self) {
-    auto& library = *static_cast<RidodiLibrary*>(self);
-    const std::lock_guard lock(library.mutex_);
-    if (library.messages_.size() == KeptMessages)
-        library.messages_.erase(library.messages_.begin());
-    library.messages_.emplace_back(message);
+std::unique_ptr<RidodiLibrary> RidodiLibrary::Open(const std::string& setting, Status& status) {
+    LibraryMessages::Instance();
+    RidodiDevice* handle = nullptr;
+    status = RidodiOpen(setting.c_str(), &handle);
+    if (status != RIDODI_STATUS_SUCCESS)
+        return nullptr;
+    return std::unique_ptr<RidodiLibrary>(new RidodiLibrary(handle));
+}
+
+Status RidodiLibrary::Write(const VendorRequest& request) {
+    const std::uint8_t* data = nullptr;
+    std::uint32_t size = 0;
+    if (request.data) {
+        data = request.data->empty() ? emptyBuffer : request.data->data();
+        size = static_cast<std::uint32_t>(request.data->size());
+    }
+    if (handle_ != nullptr)
+        return RidodiWrite(handle_, request.request, request.value, request.index, size, data);
+    return GenericVendorWrite(DeviceSelector, request.request, request.value, request.index, size,
+                              data);
+}
+
+ReadResult RidodiLibrary::Read(const VendorRequest& request) {
+    Bytes buffer = request.data.value_or(Bytes{});
+    const auto capacity = static_cast<std::uint32_t>(buffer.size());
+    std::uint32_t count = capacity;
+    std::uint8_t* data = buffer.empty() ? emptyBuffer : buffer.data();
+    ReadResult result;
+    result.status =
+        handle_ != nullptr
+            ? RidodiRead(handle_, request.request, request.value, request.index, &count, data)
+            : GenericVendorRead(DeviceSelector, request.request, request.value, request.index,
+                                &count, data);
+    if (result.status == RIDODI_STATUS_SUCCESS) {
+        // Never trust a count beyond the buffer we handed over.
+        buffer.resize(std::min(count, capacity));
+        result.received = std::move(buffer);
+    }
+    return result;
+}
+
+Status RidodiLibrary::SetBoardRange(std::uint32_t range) {
+    if (handle_ != nullptr)
+        return RidodiSetBoardRange(handle_, range);
+    return DACSetBoardRange(DeviceSelector, range);
 }
 
 std::vector<std::string> RidodiLibrary::TakeMessages() {
-    const std::lock_guard lock(mutex_);
-    return std::exchange(messages_, {});
-}
-
-Status RidodiLibrary::GenericVendorWrite(std::uint32_t device, std::uint8_t request,
-                                         std::uint16_t value, std::uint16_t index,
-                                         std::uint32_t size, const std::uint8_t* data) {
-    return ::GenericVendorWrite(device, request, value, index, size, data);
-}
-
-Status RidodiLibrary::GenericVendorRead(std::uint32_t device, std::uint8_t request,
-                                        std::uint16_t value, std::uint16_t index,
-                                        std::uint32_t* size, std::uint8_t* data) {
-    return ::GenericVendorRead(device, request, value, index, size, data);
-}
-
-Status RidodiLibrary::DACSetBoardRange(std::uint32_t device, std::uint32_t range) {
-    return ::DACSetBoardRange(device, range);
+    return LibraryMessages::Instance().Take();
 }
 
 } // namespace device

@@ -9,7 +9,7 @@
 // for a write up to `length` payload bytes.
 #include "protocol/RampProtocol.h"
 #include "FuzzInput.h"
-#include "ridodi/SimulatedDevice.h"
+#include "SimulatedDevice.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,8 @@
 #include "rampctl/CommandLine.h"
 
 #include "rampctl/Json.h"
-#include "ridodi/Settings.h"
+#include "device/DeviceSetting.h"
+#include "ridodi.h"
 
 #include <CLI/CLI.hpp>
 
@@ -81,12 +82,11 @@ public:
 
 // A device option is checked by the library's own parser of the variable it
 // sets, so that a malformed one is a usage error and nothing is sent.
-template <typename T>
-CLI::Validator LibraryRule(ridodi::Parsed<T> (*parse)(std::string_view)) {
+template <typename Checked> CLI::Validator LibraryRule(Checked (*check)(const std::string&)) {
     return CLI::Validator(
-        [parse](std::string& text) {
-            const ridodi::Parsed<T> parsed = parse(text);
-            return parsed.value ? std::string() : parsed.error;
+        [check](std::string& text) {
+            const Checked checked = check(text);
+            return checked.valid ? std::string() : checked.error;
         },
         "");
 }
@@ -216,14 +216,14 @@ std::variant<Invocation, EarlyExit> ParseArguments(int argc, char** argv) {
     app.set_version_flag("--version", "rampctl " RAMPCTL_VERSION, "Print the version and exit");
     app.add_option_function<std::string>(
            "--device", [&](const std::string& text) { options.device = text; },
-           "the device: sim, usb:VVVV:PPPP, usb:VVVV:PPPP:SERIAL or usb:VVVV:PPPP@BUS-PORT[.PORT...]")
+           "the device: " RIDODI_DEVICE_SETTING_FORMS)
         ->type_name("SPEC")
-        ->check(LibraryRule(&ridodi::parseDeviceSetting));
+        ->check(LibraryRule(&device::CheckDeviceSetting));
     app.add_option_function<std::string>(
            "--timeout", [&](const std::string& text) { options.timeoutMs = text; },
            "timeout of one transfer, 1 to 600000 ms (default 1000)")
         ->type_name("MS")
-        ->check(LibraryRule(&ridodi::parseTimeoutMs));
+        ->check(LibraryRule(&device::CheckTimeout));
     app.add_option_function<std::string>(
            "--trace", [&](const std::string& text) { options.trace = text; },
            "append one line per library call to FILE, - for standard error")

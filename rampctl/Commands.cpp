@@ -1,27 +1,19 @@
 #include "rampctl/Commands.h"
 
 #include "protocol/RampProtocol.h"
-#include "ridodi/Settings.h"
-#include "text/HexText.h"
+#include "device/DeviceSetting.h"
+#include "device/Requests.h"
+#include "text/ErrorText.h"
 #include "text/ParseInteger.h"
 
 #include <utility>
-#include <variant>
 
 namespace rampctl {
 
 namespace {
 
-// Every number is typed as in the window's decimal fields: decimal, or
-// hexadecimal after "$" or "0x".
-std::int32_t Number(const std::optional<std::string>& typed, std::int32_t absent) {
-    return typed ? text::ParseInteger(*typed) : absent;
-}
-
-// A field wider than its place keeps its low bits, as the window's do.
-std::uint16_t Low16(std::int32_t value) {
-    return static_cast<std::uint16_t>(value);
-}
+// A number wider than its field keeps its low bits, as in the window's boxes.
+constexpr device::Fit Fit = device::Fit::LowBits;
 
 std::string Joined(const std::vector<std::string>& words) {
     std::string out;
@@ -33,97 +25,62 @@ std::string Joined(const std::vector<std::string>& words) {
     return out;
 }
 
-// Read Configuration: length, index, value, in the window's order.
-Exchanges PlanRead(const CommandWords& words) {
-    const std::uint32_t capacity = device::ReadCapacity(Number(words.length, DefaultReadLength));
-    const std::uint16_t index = Low16(Number(words.index, 0));
-    const std::uint16_t value = Low16(Number(words.value, 0));
-    return {Read{device::StatusRead(device::RampRequest, value, index, capacity)}};
+Exchanges Writes(const std::vector<device::VendorRequest>& requests) {
+    Exchanges exchanges;
+    for (const auto& request : requests)
+        exchanges.push_back(Write{request});
+    return exchanges;
 }
 
-// WriteButton: the bytes, then index and value.
-Exchanges PlanWrite(const CommandWords& words) {
-    text::Bytes data = text::HexTextToBytes(Joined(words.bytes));
-    const std::uint16_t index = Low16(Number(words.index, 0));
-    const std::uint16_t value = Low16(Number(words.value, 0));
-    return {Write{device::RawWrite(device::RampRequest, value, index, std::move(data))}};
-}
-
-// The ramp panel: dac#, bias, amplitude, ramp up, hold, ramp down, each
-// keeping its low bits; the record then goes to the DAC as "Output ramp now"
-// (value 1) or "Load Ramp Data Only" (value 0) sends it.
+// The ramp panel's fields from their defaults; the record then goes to the
+// DAC as "Output ramp now" or "Load Ramp Data Only" sends it.
 Action PlanRamp(const CommandWords& words) {
-    constexpr protocol::RampFields initial = protocol::DefaultRamp;
-    const std::uint16_t dac = Low16(Number(words.dac, 0));
-    const std::uint16_t bias = Low16(Number(words.bias, initial.bias));
-    const std::uint16_t amplitude = Low16(Number(words.amplitude, initial.amplitude));
-    const std::uint16_t rampUp = Low16(Number(words.rampUp, initial.rampUp));
-    const std::uint16_t hold = Low16(Number(words.hold, initial.hold));
-    const auto rampDown = static_cast<std::uint8_t>(Number(words.rampDown, initial.rampDown));
-    const device::RampRecord record =
-        device::BuildRampRecord(bias, amplitude, rampUp, hold, rampDown);
-    const std::uint16_t value = words.loadOnly ? device::ValueLoad : device::ValueRun;
-    device::VendorRequest request =
-        device::RampWrite(value, dac, device::Bytes(record.begin(), record.end()));
+    device::Ramp ramp;
+    device::ConvertRamp({words.dac, words.bias, words.amplitude, words.rampUp, words.hold,
+                         words.rampDown},
+                        Fit, ramp);
+    device::VendorRequest request = device::RampRequestOf(ramp, !words.loadOnly);
     if (!words.dryRun)
         return Exchanges{Write{std::move(request)}};
     // The rate goes through the window's tick rules, so a preview never shows
     // a rate the tick command would refuse.
-    const std::int32_t hz = Number(words.tickHz, DefaultTickHz);
-    const std::uint16_t divisor = device::TickDivisor(hz);
+    const std::uint16_t divisor = device::TickDivisorOf(words.tickHz);
+    const std::int32_t hz =
+        words.tickHz ? text::ParseInteger(*words.tickHz) : protocol::DefaultTickHz;
     return RampPreview{std::move(request), static_cast<std::uint32_t>(hz), divisor};
-}
-
-// The window has start and stop buttons for DACs 0 to 2 and "start ALL DAC";
-// it has no stop-all, so stopping all is the three stops.
-Exchanges PlanStartStop(const CommandWords& words, bool start) {
-    const std::string& target = words.target.value_or("");
-    if (target == "all") {
-        if (start)
-            return {Write{device::StartAllDacs()}};
-        Exchanges stops;
-        for (int dac = 0; dac < protocol::DacCount; ++dac)
-            stops.push_back(Write{device::StopDac(static_cast<std::uint16_t>(dac))});
-        return stops;
-    }
-    const std::int32_t dac = text::ParseInteger(target);
-    if (dac < 0 || dac >= protocol::DacCount)
-        throw UsageError("'" + target + "' is not a DAC; use 0, 1, 2 or all.");
-    const auto index = static_cast<std::uint16_t>(dac);
-    return {Write{start ? device::StartDac(index) : device::StopDac(index)}};
 }
 
 } // namespace
 
 UsbIds ParseUsbIds(const std::string& text) {
     // The ids of a device setting, read by the library's own parser.
-    const auto parsed = ridodi::parseDeviceSetting("usb:" + text);
-    if (parsed.value)
-        if (const auto* usb = std::get_if<ridodi::UsbDevice>(&*parsed.value);
-            usb != nullptr && !usb->serial && !usb->place)
-            return {usb->vendor, usb->product};
+    const auto checked = device::CheckDeviceSetting("usb:" + text);
+    const device::DeviceSetting& setting = checked.setting;
+    if (checked.valid && setting.kind == device::DeviceSetting::Kind::Usb && !setting.hasSerial &&
+        !setting.hasPlace)
+        return {setting.vendor, setting.product};
     throw UsageError("'" + text + "' are no USB ids; use VVVV:PPPP, 4 hexadecimal digits each.");
 }
 
 Command PlanCommand(const CommandWords& words) {
     const std::string& name = words.name;
+    const std::string target = words.target.value_or("");
     if (name == "read")
-        return {name, PlanRead(words)};
+        return {name, Exchanges{Read{device::ReadRequest(
+                          {std::nullopt, words.value, words.index, words.length}, Fit)}}};
     if (name == "write")
-        return {name, PlanWrite(words)};
+        return {name, Exchanges{Write{device::WriteRequest(
+                          {Joined(words.bytes), std::nullopt, words.value, words.index}, Fit)}}};
     if (name == "ramp")
         return {name, PlanRamp(words)};
-    if (name == "start" || name == "stop")
-        return {name, PlanStartStop(words, name == "start")};
-    if (name == "tick") {
-        const std::uint16_t divisor = device::TickDivisor(text::ParseInteger(words.target.value_or("")));
-        return {name, Exchanges{Write{device::SetTick(divisor)}}};
-    }
-    if (name == "range") {
-        // The range code is the library call's unsigned 32-bit argument.
-        const auto code = static_cast<std::uint32_t>(text::ParseInteger(words.target.value_or("")));
-        return {name, Exchanges{SetBoardRange{code}}};
-    }
+    if (name == "start")
+        return {name, Writes(device::StartRequests(target))};
+    if (name == "stop")
+        return {name, Writes(device::StopRequests(target))};
+    if (name == "tick")
+        return {name, Exchanges{Write{device::TickRequest(target)}}};
+    if (name == "range")
+        return {name, Exchanges{SetBoardRange{device::RangeCodeOf(target, Fit)}}};
     if (name == "list")
         return {name, ListDevices{words.target ? std::optional(ParseUsbIds(*words.target))
                                                : std::nullopt}};
@@ -133,10 +90,7 @@ Command PlanCommand(const CommandWords& words) {
 }
 
 std::string ErrorBoxText(const std::exception& error) {
-    std::string message = error.what();
-    if (message.empty() || message.back() != '.')
-        message += '.';
-    return message;
+    return text::ErrorText(error.what());
 }
 
 } // namespace rampctl

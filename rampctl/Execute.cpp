@@ -1,8 +1,6 @@
 #include "rampctl/Execute.h"
 
-#include "device/Send.h"
 #include "protocol/RampProtocol.h"
-#include "ridodi.h"
 #include "text/HexText.h"
 #include "text/Trim.h"
 
@@ -31,10 +29,10 @@ struct Sender {
     Outcome& outcome;
 
     device::Status operator()(const Write& write) const {
-        return device::SendWrite(library, write.request);
+        return library.Write(write.request);
     }
     device::Status operator()(const Read& read) const {
-        const device::ReadResult result = device::SendRead(library, read.request);
+        const device::ReadResult result = library.Read(read.request);
         const std::string shown = text::Trim(text::BytesToHexText(result.received));
         if (result.status == 0)
             outcome.output = shown;
@@ -43,7 +41,7 @@ struct Sender {
         return result.status;
     }
     device::Status operator()(const SetBoardRange& range) const {
-        return library.DACSetBoardRange(DeviceSelector, range.code);
+        return library.SetBoardRange(range.code);
     }
 };
 

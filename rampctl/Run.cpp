@@ -4,7 +4,6 @@
 #include "rampctl/CommandLine.h"
 #include "rampctl/Execute.h"
 #include "rampctl/Json.h"
-#include "ridodi.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -23,32 +22,15 @@ namespace {
 // What the library said while a command ran (a device that is not there, a
 // missing udev rule): standard error has it already, and the command's JSON
 // object carries it as "reason".
-class LibraryReasons {
-public:
-    explicit LibraryReasons(bool wanted) : wanted_(wanted) {
-        if (wanted_)
-            RidodiSetMessageCallback(&LibraryReasons::Heard, this);
+std::string Reasons(device::DeviceLibrary& library) {
+    std::string joined;
+    for (const std::string& message : library.TakeMessages()) {
+        if (!joined.empty())
+            joined += "; ";
+        joined += message;
     }
-    ~LibraryReasons() {
-        if (wanted_)
-            RidodiSetMessageCallback(nullptr, nullptr);
-    }
-    LibraryReasons(const LibraryReasons&) = delete;
-    LibraryReasons& operator=(const LibraryReasons&) = delete;
-
-    std::string Take() { return std::exchange(heard_, {}); }
-
-private:
-    static void Heard(const char* message, void* self) {
-        std::string& heard = static_cast<LibraryReasons*>(self)->heard_;
-        if (!heard.empty())
-            heard += "; ";
-        heard += message;
-    }
-
-    bool wanted_;
-    std::string heard_;
-};
+    return joined;
+}
 
 // Prints results: text on success, messages on standard error, and under
 // --json one object per command on standard output. `where` names a script
@@ -154,9 +136,9 @@ ExitStatus RunCommand(const CommandWords& words, device::DeviceLibrary& library,
     if (const auto* error = std::get_if<std::string>(&planned))
         return reporter.UsageError(words.name, *error);
     const Command& command = std::get<Command>(planned);
-    LibraryReasons reasons(json);
+    library.TakeMessages(); // what was said before this command is not its reason
     const Outcome outcome = Execute(command, library);
-    return reporter.Result(command.name, outcome, reasons.Take());
+    return reporter.Result(command.name, outcome, Reasons(library));
 }
 
 ExitStatus RunScript(const std::string& path, device::DeviceLibrary& library, bool json) {
@@ -178,10 +160,10 @@ ExitStatus RunScript(const std::string& path, device::DeviceLibrary& library, bo
             return reporter.UsageError(words.name, *error);
         commands.emplace_back(reporter, std::move(std::get<Command>(planned)));
     }
-    LibraryReasons reasons(json);
+    library.TakeMessages();
     for (const auto& [reporter, command] : commands) {
         const Outcome outcome = Execute(command, library);
-        if (reporter.Result(command.name, outcome, reasons.Take()) != AllAccepted)
+        if (reporter.Result(command.name, outcome, Reasons(library)) != AllAccepted)
             return DeviceFailed;
     }
     return AllAccepted;

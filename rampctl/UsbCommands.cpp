@@ -1,7 +1,6 @@
-// list and udev-rule: what the system knows about USB devices, from the
-// device library's C++ core rather than its three exported calls.
+// list and udev-rule: what the system knows about USB devices.
+#include "device/UsbDevices.h"
 #include "rampctl/Execute.h"
-#include "ridodi/UsbListing.h"
 
 #include <optional>
 #include <string>
@@ -25,16 +24,13 @@ JsonObject& OptionalText(JsonObject& object, std::string_view key,
 // One line a device: the setting that names exactly it (ids, bus and port
 // path), its serial, its strings when readable, and whether it can be opened.
 Outcome ListUsbDevices(const ListDevices& list) {
-    std::optional<std::uint16_t> vendor;
-    std::optional<std::uint16_t> product;
-    if (list.ids) {
-        vendor = list.ids->vendor;
-        product = list.ids->product;
-    }
+    std::optional<device::UsbIds> ids;
+    if (list.ids)
+        ids = device::UsbIds{list.ids->vendor, list.ids->product};
     std::string lines;
     std::string array = "[";
-    for (const ridodi::UsbDeviceInfo& device : ridodi::listUsbDevices(vendor, product)) {
-        const std::string setting = ridodi::usbDeviceSetting(device);
+    for (const device::UsbDeviceInfo& device : device::ListUsbDevices(ids)) {
+        const std::string& setting = device.setting;
         std::string line = setting + " serial=" + device.serial.value_or("none");
         if (device.manufacturer)
             line += " manufacturer=" + Quoted(*device.manufacturer);
@@ -49,7 +45,7 @@ Outcome ListUsbDevices(const ListDevices& list) {
 
         JsonObject entry;
         entry.text("device", setting)
-            .text("ids", ridodi::usbIds(device.vendor, device.product))
+            .text("ids", device.ids)
             .number("bus", device.bus)
             .text("ports", device.portPath);
         OptionalText(entry, "serial", device.serial);
@@ -71,7 +67,7 @@ Outcome ListUsbDevices(const ListDevices& list) {
 
 Outcome UdevRule(const PrintUdevRule& rule) {
     Outcome outcome;
-    outcome.output = ridodi::udevRuleLine(rule.ids.vendor, rule.ids.product);
+    outcome.output = device::UdevRuleLine(rule.ids.vendor, rule.ids.product);
     outcome.details.text("rule", *outcome.output);
     return outcome;
 }

@@ -1,7 +1,17 @@
-// The library's only exported symbols; everything else is built hidden.
+// The device calls of the C interface: the default device and handles.
+// Everything else is built hidden.
+#include "Library.h"
+#include "Messages.h"
 #include "ridodi.h"
-#include "ridodi/Library.h"
-#include "ridodi/Messages.h"
+
+#include <new>
+
+namespace {
+// The C interface's handle is opaque: it is the library's own, only renamed.
+ridodi::Handle* handleOf(RidodiDevice* device) {
+    return reinterpret_cast<ridodi::Handle*>(device);
+}
+} // namespace
 
 extern "C" {
 
@@ -17,6 +27,48 @@ uint32_t GenericVendorRead(uint32_t device, uint8_t request, uint16_t value, uin
 
 uint32_t DACSetBoardRange(uint32_t device, uint32_t range) {
     return ridodi::boardRange(device, range);
+}
+
+uint32_t RidodiOpen(const char* setting, RidodiDevice** device) {
+    if (device == nullptr)
+        return RIDODI_STATUS_INVALID_PARAMETER;
+    *device = nullptr;
+    try {
+        ridodi::Handle* handle = nullptr;
+        const auto status = ridodi::openHandle(setting != nullptr ? setting : "", handle);
+        *device = reinterpret_cast<RidodiDevice*>(handle);
+        return status;
+    } catch (const std::bad_alloc&) {
+        return RIDODI_STATUS_NOT_ENOUGH_MEMORY;
+    }
+}
+
+void RidodiClose(RidodiDevice* device) {
+    ridodi::closeHandle(handleOf(device));
+}
+
+uint32_t RidodiWrite(RidodiDevice* device, uint8_t request, uint16_t value, uint16_t index,
+                     uint32_t size, const uint8_t* data) {
+    // No handle reaches no device, not even the default one.
+    if (device == nullptr)
+        return RIDODI_STATUS_INVALID_PARAMETER;
+    return ridodi::vendorWrite(handleOf(device), true, request, value, index, size, data);
+}
+
+uint32_t RidodiRead(RidodiDevice* device, uint8_t request, uint16_t value, uint16_t index,
+                    uint32_t* size, uint8_t* data) {
+    if (device == nullptr) {
+        if (size != nullptr)
+            *size = 0;
+        return RIDODI_STATUS_INVALID_PARAMETER;
+    }
+    return ridodi::vendorRead(handleOf(device), true, request, value, index, size, data);
+}
+
+uint32_t RidodiSetBoardRange(RidodiDevice* device, uint32_t range) {
+    if (device == nullptr)
+        return RIDODI_STATUS_INVALID_PARAMETER;
+    return ridodi::boardRange(handleOf(device), true, range);
 }
 
 void RidodiSetMessageCallback(RidodiMessageCallback callback, void* context) {

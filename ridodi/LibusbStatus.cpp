@@ -1,4 +1,4 @@
-#include "ridodi/LibusbStatus.h"
+#include "LibusbStatus.h"
 
 #include <libusb.h>
 

@@ -1,4 +1,4 @@
-#include "ridodi/Messages.h"
+#include "Messages.h"
 
 #include <cstdio>
 #include <mutex>

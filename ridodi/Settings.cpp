@@ -1,4 +1,6 @@
-#include "ridodi/Settings.h"
+#include "Settings.h"
+
+#include "ridodi.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -102,13 +104,22 @@ const char* env(const char* name) {
 
 } // namespace
 
+std::string portPathText(const std::vector<std::uint8_t>& ports) {
+    std::string text;
+    for (const auto port : ports) {
+        if (!text.empty())
+            text += '.';
+        text += std::to_string(port);
+    }
+    return text;
+}
+
 std::string placeText(const UsbPlace& place) {
     std::string text = std::to_string(place.bus);
-    char separator = '-';
-    for (const auto port : place.ports) {
-        text += separator;
-        text += std::to_string(port);
-        separator = '.';
+    if (!place.ports.empty())
+    {
+        text += '-';
+        text += portPathText(place.ports);
     }
     return text;
 }
@@ -123,8 +134,7 @@ Parsed<DeviceSetting> parseDeviceSetting(std::string_view text) {
         if (auto usb = parseUsb(text.substr(usbPrefix.size())))
             return {DeviceSetting{std::move(*usb)}, {}};
     }
-    return {std::nullopt, quoted(text) + " names no device; use sim, usb:VVVV:PPPP, "
-                                         "usb:VVVV:PPPP:SERIAL or usb:VVVV:PPPP@BUS-PORT[.PORT...]"};
+    return {std::nullopt, quoted(text) + " names no device; use " RIDODI_DEVICE_SETTING_FORMS};
 }
 
 Parsed<unsigned> parseTimeoutMs(std::string_view text) {
@@ -139,6 +149,10 @@ Parsed<unsigned> parseTimeoutMs(std::string_view text) {
 
 unsigned timeoutFromEnvironment() {
     return parseTimeoutMs(env("RIDODI_TIMEOUT_MS")).value.value_or(DefaultTimeoutMs);
+}
+
+std::string traceFromEnvironment() {
+    return std::string(env("RIDODI_TRACE"));
 }
 
 std::string_view buildDefaultDevice() {
@@ -170,7 +184,7 @@ Settings settingsFromEnvironment() {
             settings.error = "RIDODI_TIMEOUT_MS: " + timeout.error + "; the default " +
                              std::to_string(DefaultTimeoutMs) + " ms is used";
     }
-    settings.trace = env("RIDODI_TRACE");
+    settings.trace = traceFromEnvironment();
     return settings;
 }
 

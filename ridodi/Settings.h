@@ -18,6 +18,8 @@ struct UsbPlace {
     bool operator==(const UsbPlace&) const = default;
 };
 
+// "4.2": the ports from the root hub down.
+std::string portPathText(const std::vector<std::uint8_t>& ports);
 // "BUS-PORT[.PORT...]"
 std::string placeText(const UsbPlace& place);
 
@@ -64,6 +66,9 @@ struct Settings {
 // Reads RIDODI_DEVICE (or the build's default when unset), RIDODI_TIMEOUT_MS
 // and RIDODI_TRACE.
 Settings settingsFromEnvironment();
+
+// RIDODI_TRACE: a file to append to, "-" for standard error, empty for none.
+std::string traceFromEnvironment();
 
 // The device named at build time by the CMake cache setting RIDODI_DEFAULT_DEVICE.
 std::string_view buildDefaultDevice();

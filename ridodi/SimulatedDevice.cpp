@@ -1,4 +1,4 @@
-#include "ridodi/SimulatedDevice.h"
+#include "SimulatedDevice.h"
 
 #include "protocol/RampProtocol.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "protocol/RampProtocol.h"
-#include "ridodi/Backend.h"
+#include "Backend.h"
 
 #include <array>
 #include <chrono>
@@ -17,9 +17,9 @@ public:
     // Monotonic time since any fixed origin; tests pass a clock they step.
     using Clock = std::function<std::chrono::nanoseconds()>;
 
-    // The program's default tick rate, 2500 Hz, so a fresh device ramps at
-    // the speed the window's fields suggest before anyone sets the tick.
-    static constexpr std::uint16_t InitialDivisor = 1600;
+    // A fresh device ramps at the speed the window's fields suggest before
+    // anyone sets the tick.
+    static constexpr std::uint16_t InitialDivisor = protocol::DefaultTickDivisor;
 
     explicit SimulatedDevice(Clock clock = steadyClock());
 

@@ -1,6 +1,6 @@
-#include "ridodi/Trace.h"
+#include "Trace.h"
 
-#include "ridodi/Messages.h"
+#include "Messages.h"
 
 #include <fcntl.h>
 #include <signal.h>

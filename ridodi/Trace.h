@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ridodi/Status.h"
+#include "Status.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
-#include "ridodi/UsbBackend.h"
+#include "UsbBackend.h"
 
-#include "ridodi/LibusbStatus.h"
-#include "ridodi/UsbListing.h"
-#include "ridodi/UsbQuery.h"
+#include "LibusbStatus.h"
+#include "UsbListing.h"
+#include "UsbQuery.h"
 
 #include <libusb.h>
 
@@ -17,15 +17,9 @@ namespace {
 constexpr std::uint8_t VendorOut = 0x40; // vendor request, host to device, to the device
 constexpr std::uint8_t VendorIn = 0xC0;
 
-std::string ids(std::uint16_t vendor, std::uint16_t product) {
-    std::array<char, 16> text{};
-    std::snprintf(text.data(), text.size(), "%04X:%04X", vendor, product);
-    return text.data();
-}
-
 // The target as messages name it: "1D50:6018", with its serial or its place.
 std::string described(const UsbDevice& target) {
-    std::string out = ids(target.vendor, target.product);
+    std::string out = usbIds(target.vendor, target.product);
     if (target.serial)
         out += " with serial '" + *target.serial + "'";
     if (target.place) {

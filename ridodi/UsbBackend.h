@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ridodi/Backend.h"
-#include "ridodi/Messages.h"
-#include "ridodi/Settings.h"
+#include "Backend.h"
+#include "Messages.h"
+#include "Settings.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
-#include "ridodi/UsbListing.h"
+#include "UsbListing.h"
 
-#include "ridodi/Messages.h"
-#include "ridodi/Settings.h"
-#include "ridodi/UsbQuery.h"
+#include "Messages.h"
+#include "Settings.h"
+#include "UsbQuery.h"
 
 #include <libusb.h>
 
@@ -14,16 +14,6 @@
 namespace ridodi {
 
 namespace {
-
-std::string portPathText(const UsbPlace& place) {
-    std::string text;
-    for (const auto port : place.ports) {
-        if (!text.empty())
-            text += '.';
-        text += std::to_string(port);
-    }
-    return text;
-}
 
 std::string whyNotOpened(int error, const UsbDeviceInfo& device) {
     switch (error) {
@@ -82,7 +72,7 @@ std::vector<UsbDeviceInfo> listUsbDevices(std::optional<std::uint16_t> vendor,
         device.vendor = descriptor.idVendor;
         device.product = descriptor.idProduct;
         device.bus = place.bus;
-        device.portPath = portPathText(place);
+        device.portPath = portPathText(place.ports);
         examine(list[i], descriptor, timeoutMs, device);
         found.emplace_back(place, std::move(device));
     }

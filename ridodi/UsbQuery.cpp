@@ -1,4 +1,4 @@
-#include "ridodi/UsbQuery.h"
+#include "UsbQuery.h"
 
 #include <libusb.h>
 

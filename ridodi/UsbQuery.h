@@ -4,7 +4,7 @@
 // libusb, beyond its device descriptor: where it sits and what its string
 // descriptors say.
 
-#include "ridodi/Settings.h"
+#include "Settings.h"
 
 #include <cstdint>
 #include <optional>

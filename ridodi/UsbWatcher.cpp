@@ -1,6 +1,6 @@
-#include "ridodi/UsbWatcher.h"
+#include "UsbWatcher.h"
 
-#include "ridodi/Messages.h"
+#include "Messages.h"
 
 #include <libusb.h>
 

@@ -2,7 +2,7 @@
 // or open file descriptors grew after the warm-up.
 //
 // Usage: ridodi_soak_sim [calls]   (default 100000)
-#include "soak/Soak.h"
+#include "Soak.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "soak/Soak.h"
+#include "Soak.h"
 
 #include "protocol/RampProtocol.h"
 #include "ridodi.h"

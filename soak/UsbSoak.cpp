@@ -9,8 +9,8 @@
 //
 // Usage: ridodi_soak_usb [calls]   (default 10000)
 #include "ridodi.h"
-#include "ridodi/SimulatedDevice.h"
-#include "soak/Soak.h"
+#include "SimulatedDevice.h"
+#include "Soak.h"
 #include "support/UsbEmulator.h"
 
 #include <fcntl.h>

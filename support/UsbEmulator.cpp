@@ -1,6 +1,6 @@
 #include "support/UsbEmulator.h"
 
-#include "ridodi/SimulatedDevice.h"
+#include "SimulatedDevice.h"
 
 #include <grp.h>
 #include <linux/usbdevice_fs.h>

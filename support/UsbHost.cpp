@@ -7,7 +7,7 @@
 // generator does) and 1-4.2 (serial RG0002, its node closed to others). Only
 // a program that gave up root is refused by the second: --without-root runs
 // the program as nobody when this runs as root.
-#include "ridodi/SimulatedDevice.h"
+#include "SimulatedDevice.h"
 #include "support/UsbEmulator.h"
 
 #include <grp.h>

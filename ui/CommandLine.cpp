@@ -1,6 +1,6 @@
 #include "ui/CommandLine.h"
 
-#include "ridodi/Settings.h"
+#include "device/DeviceSetting.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -134,9 +134,9 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, char** argv) {
     if (parser.isSet(device)) {
         // The library's own parser: what it would refuse is a usage error here.
         const std::string setting = parser.value(device).toStdString();
-        const auto parsed = ridodi::parseDeviceSetting(setting);
-        if (!parsed.value)
-            return usageError(QStringLiteral("--device: ") + QString::fromStdString(parsed.error));
+        const auto checked = device::CheckDeviceSetting(setting);
+        if (!checked.valid)
+            return usageError(QStringLiteral("--device: ") + QString::fromStdString(checked.error));
         options.device = setting;
     }
     return options;

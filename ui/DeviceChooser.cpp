@@ -21,7 +21,7 @@ QString Q(const std::string& text) {
 
 // "Emulated Instruments Ramp generator (1d50:6018)", or the ids alone when
 // the device's strings could not be read.
-std::string Title(const ridodi::UsbDeviceInfo& device) {
+std::string Title(const device::UsbDeviceInfo& device) {
     std::string names;
     for (const auto& name : {device.manufacturer, device.productName}) {
         if (!name || name->empty())
@@ -30,38 +30,38 @@ std::string Title(const ridodi::UsbDeviceInfo& device) {
             names += ' ';
         names += *name;
     }
-    const std::string ids = ridodi::usbIds(device.vendor, device.product);
+    const std::string ids = device.ids;
     return names.empty() ? "USB device " + ids : names + " (" + ids + ")";
 }
 
-std::string Place(const ridodi::UsbDeviceInfo& device) {
+std::string Place(const device::UsbDeviceInfo& device) {
     const std::string bus = "bus " + std::to_string(device.bus);
     return device.portPath.empty() ? bus + ", root hub" : bus + ", port " + device.portPath;
 }
 
-std::string Serial(const ridodi::UsbDeviceInfo& device) {
+std::string Serial(const device::UsbDeviceInfo& device) {
     if (device.serial)
         return "serial " + *device.serial;
     // Only an opened device tells its serial.
     return device.accessible ? "no serial" : "serial unknown";
 }
 
-std::string Access(const ridodi::UsbDeviceInfo& device) {
+std::string Access(const device::UsbDeviceInfo& device) {
     if (device.accessible)
         return "you may open it";
     if (device.accessDenied)
         return "access denied; this udev rule grants it:\n" +
-               ridodi::udevRuleLine(device.vendor, device.product);
+               device::UdevRuleLine(device.vendor, device.product);
     return "cannot be opened: " + device.problem;
 }
 
-QListWidgetItem* UsbRow(const ridodi::UsbDeviceInfo& device) {
+QListWidgetItem* UsbRow(const device::UsbDeviceInfo& device) {
     auto* item = new QListWidgetItem(
         Q(Title(device) + "\n" + Serial(device) + " · " + Place(device) + " · " + Access(device)));
-    item->setData(Qt::UserRole, Q(ridodi::usbDeviceSetting(device)));
+    item->setData(Qt::UserRole, Q(device.setting));
     item->setData(Qt::UserRole + 1, device.accessDenied);
     item->setData(Qt::UserRole + 2, device.accessDenied
-                                        ? Q(ridodi::udevRuleLine(device.vendor, device.product))
+                                        ? Q(device::UdevRuleLine(device.vendor, device.product))
                                         : QString());
     return item;
 }
@@ -73,18 +73,18 @@ QListWidgetItem* SimulatedRow() {
     return item;
 }
 
-QString Summary(int usbDevices, ridodi::UsbWatcher::Mode mode) {
+QString Summary(int usbDevices, device::UsbWatcher::Mode mode) {
     QString text = usbDevices == 0 ? QStringLiteral("No USB device is attached.")
                    : usbDevices == 1
                        ? QStringLiteral("1 USB device is attached.")
                        : QStringLiteral("%1 USB devices are attached.").arg(usbDevices);
     switch (mode) {
-    case ridodi::UsbWatcher::Mode::Hotplug:
+    case device::UsbWatcher::Mode::Hotplug:
         return text + QStringLiteral(" The list follows plugging and unplugging.");
-    case ridodi::UsbWatcher::Mode::Polling:
+    case device::UsbWatcher::Mode::Polling:
         return text +
                QStringLiteral(" The list follows plugging and unplugging, checked every second.");
-    case ridodi::UsbWatcher::Mode::Off:
+    case device::UsbWatcher::Mode::Off:
         break;
     }
     return text + QStringLiteral(" The list cannot follow plugging: USB could not be watched.");
@@ -140,7 +140,7 @@ DeviceChooser::DeviceChooser(const std::string& current, bool remembered, Lister
     connect(&relistSoon_, &QTimer::timeout, this, &DeviceChooser::relist);
     // Watching starts before the first listing, so no plug falls between
     // them. The watcher calls on its own thread; the listing runs on this one.
-    watcher_ = std::make_unique<ridodi::UsbWatcher>([this] {
+    watcher_ = std::make_unique<device::UsbWatcher>([this] {
         QMetaObject::invokeMethod(
             this, [this] { relistSoon_.start(); }, Qt::QueuedConnection);
     });
@@ -167,10 +167,10 @@ void DeviceChooser::relist() {
     const QString selected = list->currentItem() != nullptr
                                  ? list->currentItem()->data(Qt::UserRole).toString()
                                  : QString();
-    const std::vector<ridodi::UsbDeviceInfo> devices = lister_();
+    const std::vector<device::UsbDeviceInfo> devices = lister_();
     const QSignalBlocker quiet(list);
     list->clear();
-    for (const ridodi::UsbDeviceInfo& device : devices)
+    for (const device::UsbDeviceInfo& device : devices)
         list->addItem(UsbRow(device));
     list->addItem(SimulatedRow());
     for (int row = 0; row < list->count(); ++row)
@@ -180,7 +180,7 @@ void DeviceChooser::relist() {
     showDetails();
 }
 
-ridodi::UsbWatcher::Mode DeviceChooser::watching() const {
+device::UsbWatcher::Mode DeviceChooser::watching() const {
     return watcher_->mode();
 }
 

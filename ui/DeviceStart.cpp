@@ -1,6 +1,6 @@
 #include "ui/DeviceStart.h"
 
-#include "ridodi/Settings.h"
+#include "device/DeviceSetting.h"
 #include "ui/RememberedDevice.h"
 
 #include <cstdlib>
@@ -36,7 +36,7 @@ NamedDevice FirstNamedDevice(const std::optional<std::string>& commandLine,
 
 NamedDevice DeviceAtStart(const CommandLine& options, const DeviceChooserRun& chooser) {
     const NamedDevice named = FirstNamedDevice(options.device, EnvironmentDevice(),
-                                               &RememberedDevice, ridodi::buildDefaultDevice());
+                                               &RememberedDevice, device::BuildDefaultDevice());
     if (named.source != DeviceSource::None && !options.chooseDevice)
         return named;
     const std::optional<DeviceChoice> choice = chooser(named.setting, !RememberedDevice().empty());

@@ -1,10 +1,9 @@
 #include "ui/RememberedDevice.h"
 
-#include "ridodi/Settings.h"
+#include "device/DeviceSetting.h"
 
 #include <QSettings>
 #include <QString>
-#include <variant>
 
 namespace ui {
 
@@ -24,8 +23,8 @@ QSettings Store() {
 std::string RememberedDevice() {
     const std::string setting = Store().value(Key).toString().toStdString();
     // A file edited by hand, or from another version, must not stop the start.
-    const auto parsed = ridodi::parseDeviceSetting(setting);
-    if (!parsed.value || std::holds_alternative<ridodi::NoDevice>(*parsed.value))
+    const auto checked = device::CheckDeviceSetting(setting);
+    if (!checked.valid || checked.setting.kind == device::DeviceSetting::Kind::None)
         return {};
     return setting;
 }

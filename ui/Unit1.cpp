@@ -1,9 +1,7 @@
 #include "ui/Unit1.h"
 
-#include "device/RampCommands.h"
-#include "device/Send.h"
+#include "device/Requests.h"
 #include "device/StatusText.h"
-#include "ridodi.h"
 #include "text/ConversionError.h"
 #include "text/HexText.h"
 #include "text/ParseInteger.h"
@@ -13,8 +11,6 @@
 #include <QColor>
 #include <string>
 #include <utility>
-
-TForm1* Form1 = nullptr;
 
 std::uint16_t RampDacNum = 0;
 std::uint16_t RampBias = 0;
@@ -139,10 +135,10 @@ std::int32_t Decimal(const QLineEdit* edit) {
 }
 
 // Hexadecimal fields are converted with a "$" in front, which an error message then shows.
-std::int32_t Hex(const QLineEdit* edit) {
+std::string Hex(const QLineEdit* edit) {
     std::string prefixed = "$";
     prefixed += Text(edit);
-    return text::ParseInteger(prefixed);
+    return prefixed;
 }
 
 QString Count(std::size_t count) {
@@ -183,12 +179,9 @@ void TForm1::ReportStatus(device::Status status) {
 // A length that names no buffer a control transfer could fill is refused
 // before anything is converted further or sent.
 void TForm1::ReadButtonClick(QObject* /*Sender*/) {
-    const std::uint32_t capacity = device::ReadCapacity(Hex(ReadLenEdit));
-    const auto index = static_cast<std::uint16_t>(Hex(IndexEdit));
-    const auto value = static_cast<std::uint16_t>(Hex(ValueEdit));
-    const auto request = static_cast<std::uint8_t>(Hex(ReqEdit));
-    const device::ReadResult result =
-        device::SendRead(library_, device::StatusRead(request, value, index, capacity));
+    const device::VendorRequest request = device::ReadRequest(
+        {Hex(ReqEdit), Hex(ValueEdit), Hex(IndexEdit), Hex(ReadLenEdit)}, device::Fit::LowBits);
+    const device::ReadResult result = library_.Read(request);
     ReportStatus(ReportCall("Read Configuration", result.status));
     if (result.status != 0)
         return;
@@ -197,13 +190,9 @@ void TForm1::ReadButtonClick(QObject* /*Sender*/) {
 }
 
 void TForm1::WriteButtonClick(QObject* /*Sender*/) {
-    text::Bytes data = text::HexTextToBytes(Text(WriteDataEdit));
-    const auto index = static_cast<std::uint16_t>(Hex(Edit3));
-    const auto value = static_cast<std::uint16_t>(Hex(Edit2));
-    const auto request = static_cast<std::uint8_t>(Hex(Edit1));
-    ReportStatus(ReportCall(
-        "low-level write",
-        device::SendWrite(library_, device::RawWrite(request, value, index, std::move(data)))));
+    const device::VendorRequest request = device::WriteRequest(
+        {Text(WriteDataEdit), Hex(Edit1), Hex(Edit2), Hex(Edit3)}, device::Fit::LowBits);
+    ReportStatus(ReportCall("low-level write", library_.Write(request)));
 }
 
 void TForm1::WriteDataEditChange(QObject* /*Sender*/) {
@@ -218,8 +207,7 @@ void TForm1::FriendlyButtonClick(QObject* Sender) {
     const auto value = static_cast<std::uint16_t>(toolkit::Tag(Sender));
     const std::string call = std::string(value == 1 ? "Output ramp now" : "Load Ramp Data Only") +
                              " on DAC " + std::to_string(dac);
-    ReportStatus(ReportCall(
-        call, device::SendWrite(library_, device::RampWrite(value, dac, std::move(data)))));
+    ReportStatus(ReportCall(call, library_.Write(device::RampWrite(value, dac, std::move(data)))));
 }
 
 void TForm1::FriendlyEditChange(QObject* /*Sender*/) {
@@ -229,14 +217,26 @@ void TForm1::FriendlyEditChange(QObject* /*Sender*/) {
 // Each variable keeps the low bits of its field; the first field that does not
 // convert ends the regeneration with the ramp data text as it was.
 void TForm1::aFriendlyEditChanged(QObject* /*Sender*/) {
-    RampDacNum = static_cast<std::uint16_t>(Decimal(DACNumEdit));
-    RampBias = static_cast<std::uint16_t>(Decimal(BiasEdit));
-    RampAmplitude = static_cast<std::uint16_t>(Decimal(AmplitudeEdit));
-    RampUp = static_cast<std::uint16_t>(Decimal(RampDurationEdit));
-    RampHold = static_cast<std::uint16_t>(Decimal(HoldDurationEdit));
-    RampDown = static_cast<std::uint8_t>(Decimal(OuttroDurationEdit));
-    const device::RampRecord record =
-        device::BuildRampRecord(RampBias, RampAmplitude, RampUp, RampHold, RampDown);
+    device::Ramp ramp{RampDacNum, {RampBias, RampAmplitude, RampUp, RampHold, RampDown}};
+    const auto keep = [&ramp] {
+        RampDacNum = ramp.dac;
+        RampBias = ramp.fields.bias;
+        RampAmplitude = ramp.fields.amplitude;
+        RampUp = ramp.fields.rampUp;
+        RampHold = ramp.fields.hold;
+        RampDown = ramp.fields.rampDown;
+    };
+    try {
+        device::ConvertRamp({Text(DACNumEdit), Text(BiasEdit), Text(AmplitudeEdit),
+                             Text(RampDurationEdit), Text(HoldDurationEdit),
+                             Text(OuttroDurationEdit)},
+                            device::Fit::LowBits, ramp);
+    } catch (...) {
+        keep(); // the fields converted before the failure
+        throw;
+    }
+    keep();
+    const device::RampRecord record = protocol::EncodeRamp(ramp.fields);
     // Not trimmed: the ramp data text keeps its leading blank.
     FriendlyEdit->setText(
         ToQString(text::BytesToHexText(text::Bytes(record.begin(), record.end()))));
@@ -247,19 +247,19 @@ void TForm1::aFriendlyEditChanged(QObject* /*Sender*/) {
 void TForm1::startDACClick(QObject* Sender) {
     const auto dac = static_cast<std::uint16_t>(toolkit::Tag(Sender));
     ReportCall("start DAC " + std::to_string(dac),
-               device::SendWrite(library_, device::StartDac(dac)));
+               library_.Write(device::StartDac(dac)));
 }
 
 void TForm1::stopDACClick(QObject* Sender) {
     const auto dac = static_cast<std::uint16_t>(toolkit::Tag(Sender));
     ReportCall("stop DAC " + std::to_string(dac),
-               device::SendWrite(library_, device::StopDac(dac)));
+               library_.Write(device::StopDac(dac)));
 }
 
 // The board range's status is ignored, and the status strip keeps its caption.
 void TForm1::FormCreate(QObject* Sender) {
     aFriendlyEditChanged(Sender);
-    const device::Status status = library_.DACSetBoardRange(DeviceSelector, 0);
+    const device::Status status = library_.SetBoardRange(0);
     // Why no device answers is said on the first call, this one; the
     // tooltip keeps it for the first button.
     tooltip_.heardAtStart(status, library_.TakeMessages());
@@ -270,11 +270,11 @@ void TForm1::FormCreate(QObject* Sender) {
 void TForm1::InitTickRateButtonClick(QObject* /*Sender*/) {
     const std::int32_t rate = Decimal(HzEdit);
     ReportCall("Init Global Tick at " + std::to_string(rate) + " Hz",
-               device::SendWrite(library_, device::SetTick(device::TickDivisor(rate))));
+               library_.Write(device::TickRequest(Text(HzEdit))));
 }
 
 void TForm1::Button2Click(QObject* /*Sender*/) {
-    ReportCall("start ALL DAC", device::SendWrite(library_, device::StartAllDacs()));
+    ReportCall("start ALL DAC", library_.Write(device::StartAllDacs()));
 }
 
 device::Status TForm1::ReportCall(const std::string& call, device::Status status) {

@@ -1,9 +1,10 @@
 #include "device/RampCommands.h"
-#include "protocol/RampProtocol.h"
-#include "device/Send.h"
+#include "device/Requests.h"
 #include "device/StatusText.h"
+#include "protocol/RampProtocol.h"
 #include "ridodi.h"
 #include "support/RecordingLibrary.h"
+#include "text/ConversionError.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,73 @@ using testing_support::RecordingLibrary;
 
 namespace {
 
-TEST(BuildRampRecord, LittleEndianFieldsCutToTheirWidth) {
-    EXPECT_EQ(BuildRampRecord(0, 4999, 5000, 100, 30),
-              (RampRecord{0x00, 0x00, 0x87, 0x13, 0x88, 0x13, 0x64, 0x00, 0x1E}));
-    // the window hands over the low bits of 32-bit typed values
-    const std::int32_t bias = -1, amplitude = 70000, rampDown = 300;
-    EXPECT_EQ(BuildRampRecord(static_cast<std::uint16_t>(bias),
-                              static_cast<std::uint16_t>(amplitude), 0, 0,
-                              static_cast<std::uint8_t>(rampDown)),
+TEST(ConvertRamp, WindowOrderLowBitsAndPartialOnFailure) {
+    // The window hands over the low bits of 32-bit typed values.
+    Ramp ramp;
+    ConvertRamp({"5", "-1", "70000", "0", "$0", "300"}, Fit::LowBits, ramp);
+    EXPECT_EQ(ramp.dac, 5);
+    EXPECT_EQ(protocol::EncodeRamp(ramp.fields),
               (RampRecord{0xFF, 0xFF, 0x70, 0x11, 0, 0, 0, 0, 0x2C}));
+
+    // The first field that fails ends the conversion: those before it are
+    // converted, those after it keep what they held.
+    Ramp partial;
+    EXPECT_THROW(ConvertRamp({"1", "7", "zz", "9", "9", "9"}, Fit::LowBits, partial),
+                 text::ConversionError);
+    EXPECT_EQ(partial.dac, 1);
+    EXPECT_EQ(partial.fields.bias, 7);
+    EXPECT_EQ(partial.fields.amplitude, protocol::DefaultRamp.amplitude);
+    EXPECT_EQ(partial.fields.rampUp, protocol::DefaultRamp.rampUp);
+
+    // Absent fields keep the defaults, so an empty set of texts is the window's record.
+    Ramp defaults;
+    ConvertRamp({}, Fit::Checked, defaults);
+    EXPECT_EQ(protocol::EncodeRamp(defaults.fields), protocol::DefaultRampRecord);
+}
+
+TEST(Requests, CheckedFitRefusesWhatLowBitsWouldCutAndNamesTheField) {
+    const auto message = [](auto&& convert) -> std::string {
+        try {
+            convert();
+        } catch (const RangeError& e) {
+            return e.what();
+        }
+        return "no error";
+    };
+    Ramp ramp;
+    EXPECT_EQ(message([&] { ConvertRamp({{}, {}, "70000"}, Fit::Checked, ramp); }),
+              "'70000' is out of range for amplitude; use 0 to 65535");
+    EXPECT_EQ(message([&] { ConvertRamp({{}, {}, {}, {}, {}, "256"}, Fit::Checked, ramp); }),
+              "'256' is out of range for ramp-down; use 0 to 255");
+    EXPECT_EQ(message([&] { ConvertRamp({"-1"}, Fit::Checked, ramp); }),
+              "'-1' is out of range for dac; use 0 to 65535");
+    EXPECT_EQ(message([] { ReadRequest({{}, {}, "65536", {}}, Fit::Checked); }),
+              "'65536' is out of range for index; use 0 to 65535");
+    EXPECT_EQ(message([] { WriteRequest({"01", {}, "$10000", {}}, Fit::Checked); }),
+              "'$10000' is out of range for value; use 0 to 65535");
+    // The largest values that fit pass.
+    ConvertRamp({"65535", "65535", "65535", "65535", "65535", "255"}, Fit::Checked, ramp);
+    EXPECT_EQ(ramp.fields.rampDown, 255);
+}
+
+TEST(Requests, ReadAndWriteTakeTheWindowsDefaultsAndOrder) {
+    EXPECT_EQ(ReadRequest({}, Fit::Checked), StatusRead(0xC6, 0, 0, DefaultReadLength));
+    EXPECT_EQ(WriteRequest({"01,02", {}, "1", "2"}, Fit::Checked), RawWrite(0xC6, 1, 2, {1, 2}));
+    // The length is refused before the index is even converted.
+    EXPECT_THROW(ReadRequest({{}, {}, "zz", "$10000"}, Fit::LowBits), CommandError);
+    // The bytes are converted before the index.
+    EXPECT_THROW(WriteRequest({"zz", {}, {}, "$10000"}, Fit::Checked), text::ConversionError);
+}
+
+TEST(Requests, StartAndStopAllAndTheirRefusals) {
+    EXPECT_EQ(StartRequests("all"), std::vector<VendorRequest>{StartAllDacs()});
+    EXPECT_EQ(StopRequests("all"),
+              (std::vector<VendorRequest>{StopDac(0), StopDac(1), StopDac(2)}));
+    EXPECT_EQ(StopRequests("$2"), std::vector<VendorRequest>{StopDac(2)});
+    for (const char* target : {"3", "-1", "65536"})
+        EXPECT_THROW(StartRequests(target), CommandError) << target;
+    EXPECT_EQ(TickRequest(std::nullopt), SetTick(1600));
+    EXPECT_DOUBLE_EQ(TickRateOf(TickDivisorOf("3000000")), 4'000'000.0);
 }
 
 TEST(TickDivisor, DividesTheClockOrRefusesARateThatWouldBeSentWrong) {
@@ -61,7 +120,7 @@ struct WriteCase {
     Bytes data;
 };
 
-TEST(SendWrite, EachCommandReachesTheLibraryAsBuilt) {
+TEST(Builders, EachCommandReachesTheLibraryAsBuilt) {
     const Bytes ramp(protocol::DefaultRampRecord.begin(), protocol::DefaultRampRecord.end());
     const WriteCase cases[] = {
         {"load", [&] { return RampWrite(ValueLoad, 2, ramp); }, 0x0000, 2, false, ramp},
@@ -77,7 +136,7 @@ TEST(SendWrite, EachCommandReachesTheLibraryAsBuilt) {
     for (const auto& c : cases) {
         RecordingLibrary library;
         library.nextStatus = 31;
-        EXPECT_EQ(SendWrite(library, c.build()), 31u) << c.name;
+        EXPECT_EQ(library.Write(c.build()), 31u) << c.name;
         ASSERT_EQ(library.calls.size(), 1u) << c.name;
         const auto& call = library.calls[0];
         EXPECT_EQ(call.kind, RecordingLibrary::Kind::Write) << c.name;
@@ -89,47 +148,6 @@ TEST(SendWrite, EachCommandReachesTheLibraryAsBuilt) {
         EXPECT_EQ(call.dataIsNull, c.dataIsNull) << c.name;
         EXPECT_EQ(call.data, c.data) << c.name;
     }
-}
-
-TEST(SendRead, PassesExactCapacityAndReturnsOnlyWhatArrived) {
-    RecordingLibrary library;
-    library.readReply = {1, 2, 3, 4};
-    ReadResult result = SendRead(library, StatusRead(0xC6, 0, 2, 22));
-    ASSERT_EQ(library.calls.size(), 1u);
-    EXPECT_EQ(library.calls[0].kind, RecordingLibrary::Kind::Read);
-    EXPECT_EQ(library.calls[0].size, 22u);
-    EXPECT_EQ(library.calls[0].index, 2);
-    EXPECT_FALSE(library.calls[0].dataIsNull);
-    EXPECT_EQ(result.status, 0u);
-    EXPECT_EQ(result.received, (Bytes{1, 2, 3, 4}));
-
-    // a zero-length read still hands over a valid buffer
-    result = SendRead(library, StatusRead(0xC6, 0, 0, 0));
-    EXPECT_FALSE(library.calls.back().dataIsNull);
-    EXPECT_TRUE(result.received.empty());
-
-    library.nextStatus = 121;
-    result = SendRead(library, StatusRead(0xC6, 0, 0, 22));
-    EXPECT_EQ(result.status, 121u);
-    EXPECT_TRUE(result.received.empty());
-}
-
-// A library that claims more bytes than the buffer holds must not make us
-// read past it.
-TEST(SendRead, ClampsAnOverstatedCount) {
-    struct Overstating : DeviceLibrary {
-        Status GenericVendorWrite(std::uint32_t, std::uint8_t, std::uint16_t, std::uint16_t,
-                                  std::uint32_t, const std::uint8_t*) override {
-            return 0;
-        }
-        Status DACSetBoardRange(std::uint32_t, std::uint32_t) override { return 0; }
-        Status GenericVendorRead(std::uint32_t, std::uint8_t, std::uint16_t, std::uint16_t,
-                                 std::uint32_t* size, std::uint8_t*) override {
-            *size = 1000;
-            return 0;
-        }
-    } library;
-    EXPECT_EQ(SendRead(library, StatusRead(0xC6, 0, 0, 4)).received.size(), 4u);
 }
 
 TEST(StatusText, CodeColonAndTrimmedSystemText) {

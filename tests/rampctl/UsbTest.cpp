@@ -3,7 +3,7 @@
 // serial and by its port path. The emulators live in this process; rampctl
 // reaches them through umockdev's preload library, as a child of it.
 #include "Process.h"
-#include "ridodi/SimulatedDevice.h"
+#include "SimulatedDevice.h"
 #include "support/UsbEmulator.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The build's default device arrives as written, whatever it holds. This test
 // builds the settings parser again with a default full of C syntax (see
 // tests/ridodi/CMakeLists.txt).
-#include "ridodi/Settings.h"
+#include "Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The three calls as the program makes them, on the simulated device or with
 // no device; the USB backend has its own tests.
 #include "protocol/RampProtocol.h"
-#include "ridodi/Library.h"
+#include "Library.h"
 #include "ridodi.h"
-#include "ridodi/Messages.h"
-#include "ridodi/Settings.h"
+#include "Messages.h"
+#include "Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ridodi.h"
-#include "ridodi/Library.h"
-#include "ridodi/Messages.h"
-#include "ridodi/Settings.h"
+#include "Library.h"
+#include "Messages.h"
+#include "Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "protocol/RampProtocol.h"
-#include "ridodi/SimulatedDevice.h"
+#include "SimulatedDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "protocol/RampProtocol.h"
-#include "ridodi/Messages.h"
-#include "ridodi/Trace.h"
+#include "Messages.h"
+#include "Trace.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // real and talks to the emulator through its usbfs ioctls.
 #include "protocol/RampProtocol.h"
 #include "ridodi.h"
-#include "ridodi/Library.h"
-#include "ridodi/Messages.h"
-#include "ridodi/SimulatedDevice.h"
+#include "Library.h"
+#include "Messages.h"
+#include "SimulatedDevice.h"
 #include "support/UsbEmulator.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The device listing against emulated devices: what a person choosing a
 // device sees, and the texts that name a device to the library and to udev.
-#include "ridodi/Settings.h"
-#include "ridodi/UsbListing.h"
+#include "Settings.h"
+#include "UsbListing.h"
 #include "support/UsbEmulator.h"
 
 #include <gtest/gtest.h>

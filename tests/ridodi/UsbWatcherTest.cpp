@@ -1,6 +1,6 @@
 // The USB watcher against an emulated device: it hears a device arrive and
 // leave, through hotplug events and by polling alike, and stays silent once gone.
-#include "ridodi/UsbWatcher.h"
+#include "UsbWatcher.h"
 #include "support/UsbEmulator.h"
 
 #include <gtest/gtest.h>

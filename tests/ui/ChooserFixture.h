@@ -3,7 +3,7 @@
 // Two emulated ramp generators with the same ids behind one hub, for the
 // device chooser's tests, and what the chooser shows of them.
 #include "TemporarySettings.h"
-#include "ridodi/SimulatedDevice.h"
+#include "SimulatedDevice.h"
 #include "support/UsbEmulator.h"
 #include "ui/DeviceChooser.h"
 

@@ -4,7 +4,7 @@
 // the device library: a library that once opened USB keeps libusb's event
 // monitor on the first emulated bus of the process.
 #include "ChooserFixture.h"
-#include "ridodi/Settings.h"
+#include "device/DeviceSetting.h"
 #include "ui/DeviceStart.h"
 #include "ui/RememberedDevice.h"
 
@@ -23,7 +23,7 @@ namespace {
 
 TEST_F(ChooserOnEmulatedUsb, FollowsPluggingAndKeepsTheSelection) {
     ui::DeviceChooser chooser(Second, false);
-    EXPECT_EQ(chooser.watching(), ridodi::UsbWatcher::Mode::Hotplug);
+    EXPECT_EQ(chooser.watching(), device::UsbWatcher::Mode::Hotplug);
     EXPECT_EQ(chooser.list->currentItem()->data(Qt::UserRole).toString().toStdString(), Second)
         << "the device named is selected";
     EXPECT_TRUE(chooser.summary->text().startsWith("3 USB devices are attached."));
@@ -42,20 +42,24 @@ TEST_F(ChooserOnEmulatedUsb, FollowsPluggingAndKeepsTheSelection) {
 }
 
 TEST(ChooserRows, ADeviceThisUserMayNotOpenShowsTheUdevRuleThatGrantsIt) {
-    ridodi::UsbDeviceInfo denied;
+    device::UsbDeviceInfo denied;
+    denied.setting = "usb:1d50:6018@3-2";
+    denied.ids = "1d50:6018";
     denied.vendor = 0x1D50;
     denied.product = 0x6018;
     denied.bus = 3;
     denied.portPath = "2";
     denied.problem = "access denied: the udev rule is missing";
     denied.accessDenied = true;
-    ridodi::UsbDeviceInfo hub;
+    device::UsbDeviceInfo hub;
+    hub.setting = "usb:1d6b:0002";
+    hub.ids = "1d6b:0002";
     hub.vendor = 0x1D6B;
     hub.product = 0x0002;
     hub.bus = 3;
     hub.accessible = true;
     ui::DeviceChooser chooser("usb:1d50:6018@3-2", true, [&] {
-        return std::vector<ridodi::UsbDeviceInfo>{hub, denied};
+        return std::vector<device::UsbDeviceInfo>{hub, denied};
     });
     const std::string rule =
         R"(SUBSYSTEM=="usb", ATTRS{idVendor}=="1d50", ATTRS{idProduct}=="6018", )"
@@ -74,7 +78,7 @@ TEST(ChooserRows, ADeviceThisUserMayNotOpenShowsTheUdevRuleThatGrantsIt) {
 // The window opens after the chooser has closed: that close must not end
 // the program, as closing the last window would.
 TEST(ChooserRows, ClosingTheChooserLeavesTheProgramRunning) {
-    ui::DeviceChooser chooser("sim", false, [] { return std::vector<ridodi::UsbDeviceInfo>{}; });
+    ui::DeviceChooser chooser("sim", false, [] { return std::vector<device::UsbDeviceInfo>{}; });
     QTimer::singleShot(0, chooser.open, &QPushButton::click);
     ASSERT_EQ(chooser.exec(), QDialog::Accepted);
     EXPECT_EQ(chooser.choice()->setting, "sim");
@@ -149,7 +153,7 @@ TEST_F(ChooseDeviceOption, CancelKeepsTheDeviceAsItWasNamed) {
     EXPECT_EQ(ui::RememberedDevice(), "usb:1d50:6018") << "Cancel changes nothing";
 
     // With nothing named, Cancel opens the window without a device.
-    if (!ridodi::buildDefaultDevice().empty())
+    if (!device::BuildDefaultDevice().empty())
         return;
     unsetenv("RIDODI_DEVICE");
     ui::ForgetDevice();

@@ -3,8 +3,8 @@
 // chosen twin), is remembered, and opens the next start without the chooser.
 // Alone in its process: the library reads RIDODI_DEVICE once.
 #include "ChooserFixture.h"
-#include "device/RidodiLibrary.h"
-#include "ridodi/Settings.h"
+#include "ui/ProgramWindow.h"
+#include "device/DeviceSetting.h"
 #include "ui/DeviceStart.h"
 #include "ui/RememberedDevice.h"
 #include "ui/Unit1.h"
@@ -20,7 +20,7 @@ namespace {
 
 TEST_F(ChooserOnEmulatedUsb,
        ListsTheTwinsAndTheSimulatedDeviceAndTheRememberedChoiceOpensTheNextStart) {
-    if (!ridodi::buildDefaultDevice().empty())
+    if (!device::BuildDefaultDevice().empty())
         GTEST_SKIP() << "this build names a default device, so no chooser opens";
     bool asked = false;
     const ui::NamedDevice device = ui::DeviceAtStart({}, [&](const std::string& current,
@@ -50,11 +50,9 @@ TEST_F(ChooserOnEmulatedUsb,
     // The library opens the chosen twin, and only it hears the window.
     const std::string trace = settings.path().toStdString() + "/trace";
     setenv("RIDODI_TRACE", trace.c_str(), 1);
-    ui::HandToLibrary(device);
     {
-        device::RidodiLibrary library;
-        TForm1 form(library);
-        form.SetDeviceNote(ui::DeviceNote(device));
+        ui::ProgramWindow window(device);
+        TForm1& form = window.form();
         form.start1->click();
         const std::string note =
             "Device " + Second +

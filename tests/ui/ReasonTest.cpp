@@ -3,8 +3,8 @@
 // says why, which device was remembered and how to choose again; plugging
 // the device in makes the next call succeed.
 #include "TemporarySettings.h"
-#include "device/RidodiLibrary.h"
-#include "ridodi/SimulatedDevice.h"
+#include "ui/ProgramWindow.h"
+#include "SimulatedDevice.h"
 #include "support/UsbEmulator.h"
 #include "ui/DeviceStart.h"
 #include "ui/RememberedDevice.h"
@@ -36,10 +36,8 @@ TEST(RememberedDeviceNotAttached, TheTooltipSaysWhyAndHowToChooseAgain) {
         return std::optional<ui::DeviceChoice>{};
     });
     ASSERT_EQ(device.source, ui::DeviceSource::Remembered);
-    ui::HandToLibrary(device);
-    device::RidodiLibrary library;
-    TForm1 form(library);
-    form.SetDeviceNote(ui::DeviceNote(device));
+    ui::ProgramWindow window(device);
+    TForm1& form = window.form();
 
     const std::string note = "Device " + remembered +
                              ", the remembered choice. To choose another, "

@@ -1,5 +1,7 @@
 #include "ui/toolkit/ErrorBox.h"
 
+#include "text/ErrorText.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -17,7 +19,7 @@ ErrorReporter SetErrorReporter(ErrorReporter reporter) {
 }
 
 QString ErrorBoxText(const QString& message) {
-    return message.endsWith(QLatin1Char('.')) ? message : message + QLatin1Char('.');
+    return QString::fromStdString(text::ErrorText(message.toStdString()));
 }
 
 void ReportError(const QString& message) {

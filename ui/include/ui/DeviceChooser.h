@@ -1,7 +1,6 @@
 #pragma once
 
-#include "ridodi/UsbListing.h"
-#include "ridodi/UsbWatcher.h"
+#include "device/UsbDevices.h"
 #include "ui/DeviceStart.h"
 
 #include <QDialog>
@@ -27,12 +26,12 @@ namespace ui {
 // simulated device. The list follows plugging and unplugging while it is open.
 class DeviceChooser : public QDialog {
 public:
-    using Lister = std::function<std::vector<ridodi::UsbDeviceInfo>()>;
+    using Lister = std::function<std::vector<device::UsbDeviceInfo>()>;
 
     // `current` is selected when it is listed; `remembered` ticks the box.
     DeviceChooser(
         const std::string& current, bool remembered,
-        Lister lister = [] { return ridodi::listUsbDevices(); }, QWidget* parent = nullptr);
+        Lister lister = [] { return device::ListUsbDevices(); }, QWidget* parent = nullptr);
     ~DeviceChooser() override;
 
     // The device chosen, once the dialog was accepted.
@@ -42,7 +41,7 @@ public:
     void relist();
 
     // How the list follows plugging: libusb's hotplug events or polling.
-    ridodi::UsbWatcher::Mode watching() const;
+    device::UsbWatcher::Mode watching() const;
 
     QListWidget* list = nullptr;       // one row a device, its setting as Qt::UserRole
     QCheckBox* remember = nullptr;     // "Remember this choice"
@@ -55,7 +54,7 @@ private:
 
     Lister lister_;
     QTimer relistSoon_; // one listing for the burst of events a plug gives
-    std::unique_ptr<ridodi::UsbWatcher> watcher_;
+    std::unique_ptr<device::UsbWatcher> watcher_;
 };
 
 // Runs the chooser as the program starts (a DeviceChooserRun).

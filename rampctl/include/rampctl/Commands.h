@@ -4,6 +4,7 @@
 // window's own conversions and request builders, before anything is sent.
 
 #include "device/RampCommands.h"
+#include "protocol/RampProtocol.h"
 
 #include <cstdint>
 #include <exception>
@@ -45,10 +46,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The read length the window starts with: its field holds "16", hexadecimal.
-inline constexpr std::int32_t DefaultReadLength = 0x16;
-// The tick rate the window starts with, in Hz; the device powers up at it too.
-inline constexpr std::int32_t DefaultTickHz = 2500;
 
 struct UsbIds {
     std::uint16_t vendor = 0;
@@ -75,7 +72,7 @@ using Exchanges = std::vector<Exchange>;
 // ramp --dry-run: the request it would send and the ramp's timing.
 struct RampPreview {
     device::VendorRequest request;
-    std::uint32_t tickHz = DefaultTickHz;
+    std::uint32_t tickHz = protocol::DefaultTickHz;
     std::uint16_t divisor = 0;
 };
 struct ListDevices {

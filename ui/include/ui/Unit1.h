@@ -103,9 +103,6 @@ private:
     ui::StripTooltip tooltip_;
 };
 
-// The window the program runs, once Project1 has created it.
-extern TForm1* Form1;
-
 // The values last converted from the ramp panel. Only aFriendlyEditChanged
 // writes them; a conversion that fails leaves those after it as they were.
 extern std::uint16_t RampDacNum;

@@ -29,6 +29,9 @@ enum : std::uint16_t { IndexAllDacs = 0x00FF };
 
 // One tick is divisor periods of this clock.
 inline constexpr std::uint32_t TickClockHz = 4'000'000;
+// The tick rate the device powers up at, in Hz; the window starts with it too.
+inline constexpr std::uint32_t DefaultTickHz = 2500;
+inline constexpr std::uint16_t DefaultTickDivisor = TickClockHz / DefaultTickHz;
 
 // The most a control transfer's 16-bit length field can carry.
 inline constexpr std::uint32_t MaxTransferSize = 0xFFFF;

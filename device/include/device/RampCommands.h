@@ -40,10 +40,6 @@ using protocol::ValueRun;
 using protocol::ValueSetTick;
 using protocol::ValueStop;
 
-// bias, amplitude, ramp-up, hold (16 bits each, low byte first), ramp-down (8 bits).
-RampRecord BuildRampRecord(std::uint16_t bias, std::uint16_t amplitude, std::uint16_t rampUp,
-                           std::uint16_t hold, std::uint8_t rampDown);
-
 // TickClockHz / rate as the 16-bit index. Throws CommandError "Division by zero"
 // for 0, and "Tick rate must be between 62 and 4000000 Hz" for any rate whose
 // divisor is 0 or would not fit in 16 bits (it would be cut silently).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/DeviceLibrary.h"
+#include "ridodi.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,8 +12,8 @@
 
 namespace testing_support {
 
-// A DeviceLibrary that records every call exactly as it arrives (null data
-// stays distinguishable from an empty buffer) and answers with scripted
+// A DeviceLibrary that records every request exactly as it arrives (no
+// payload stays distinguishable from an empty one) and answers with scripted
 // statuses and read bytes.
 class RecordingLibrary final : public device::DeviceLibrary {
 public:
@@ -35,35 +36,32 @@ public:
     std::vector<std::uint8_t> readReply; // bytes a read delivers (cut to capacity)
     std::vector<std::string> messages;   // what the library "said"; TakeMessages empties it
 
-    device::Status GenericVendorWrite(std::uint32_t dev, std::uint8_t request, std::uint16_t value,
-                                      std::uint16_t index, std::uint32_t size,
-                                      const std::uint8_t* data) override {
-        Call c{Kind::Write, dev, request, value, index, size, data == nullptr, {}, 0};
-        if (data != nullptr)
-            c.data.assign(data, data + size);
+    device::Status Write(const device::VendorRequest& request) override {
+        Call c{Kind::Write, DeviceSelector, request.request, request.value, request.index, 0,
+               !request.data, {}, 0};
+        if (request.data) {
+            c.size = static_cast<std::uint32_t>(request.data->size());
+            c.data = *request.data;
+        }
         calls.push_back(c);
         return nextStatus;
     }
 
-    device::Status GenericVendorRead(std::uint32_t dev, std::uint8_t request, std::uint16_t value,
-                                     std::uint16_t index, std::uint32_t* size,
-                                     std::uint8_t* data) override {
-        Call c{Kind::Read, dev, request, value, index, *size, data == nullptr, {}, 0};
-        calls.push_back(c);
+    device::ReadResult Read(const device::VendorRequest& request) override {
+        const auto capacity =
+            static_cast<std::uint32_t>(request.data ? request.data->size() : 0);
+        calls.push_back(Call{Kind::Read, DeviceSelector, request.request, request.value,
+                             request.index, capacity, !request.data, {}, 0});
         if (nextStatus != 0)
-            return nextStatus;
-        std::uint32_t n =
-            std::min<std::uint32_t>(*size, static_cast<std::uint32_t>(readReply.size()));
-        for (std::uint32_t i = 0; i < n; ++i)
-            data[i] = readReply[i];
-        *size = n;
-        return 0;
+            return {nextStatus, {}};
+        const std::size_t n = std::min<std::size_t>(capacity, readReply.size());
+        return {0, device::Bytes(readReply.begin(), readReply.begin() + n)};
     }
 
-    device::Status DACSetBoardRange(std::uint32_t dev, std::uint32_t range) override {
+    device::Status SetBoardRange(std::uint32_t range) override {
         Call c{};
         c.kind = Kind::BoardRange;
-        c.device = dev;
+        c.device = DeviceSelector;
         c.range = range;
         calls.push_back(c);
         return nextStatus;

@@ -1,0 +1,121 @@
+#include "device/Requests.h"
+
+#include "text/HexText.h"
+#include "text/ParseInteger.h"
+
+#include <limits>
+#include <utility>
+
+namespace device {
+
+namespace {
+
+struct Field {
+    const char* name;
+    std::int64_t max; // the least is 0
+};
+
+constexpr Field RequestField{"request", 0xFF};
+constexpr Field ValueField{"value", 0xFFFF};
+constexpr Field IndexField{"index", 0xFFFF};
+constexpr Field DacField{"dac", 0xFFFF};
+constexpr Field BiasField{"bias", 0xFFFF};
+constexpr Field AmplitudeField{"amplitude", 0xFFFF};
+constexpr Field RampUpField{"ramp-up", 0xFFFF};
+constexpr Field HoldField{"hold", 0xFFFF};
+constexpr Field RampDownField{"ramp-down", 0xFF};
+
+std::int32_t Number(const Typed& typed, std::int32_t absent) {
+    return typed ? text::ParseInteger(*typed) : absent;
+}
+
+// The field's low bits, or under Fit::Checked the number itself when it fits.
+template <typename T> T Fitted(const Typed& typed, std::int32_t absent, Field field, Fit fit) {
+    const std::int32_t number = Number(typed, absent);
+    if (fit == Fit::Checked && (number < 0 || number > field.max))
+        throw RangeError("'" + typed.value_or(std::to_string(number)) + "' is out of range for " +
+                         field.name + "; use 0 to " + std::to_string(field.max));
+    return static_cast<T>(number);
+}
+
+} // namespace
+
+VendorRequest ReadRequest(const ReadTexts& texts, Fit fit) {
+    const std::uint32_t capacity = ReadCapacity(Number(texts.length, DefaultReadLength));
+    const auto index = Fitted<std::uint16_t>(texts.index, 0, IndexField, fit);
+    const auto value = Fitted<std::uint16_t>(texts.value, 0, ValueField, fit);
+    const auto request = Fitted<std::uint8_t>(texts.request, RampRequest, RequestField, fit);
+    return StatusRead(request, value, index, capacity);
+}
+
+VendorRequest WriteRequest(const WriteTexts& texts, Fit fit) {
+    Bytes data = text::HexTextToBytes(texts.bytes);
+    const auto index = Fitted<std::uint16_t>(texts.index, 0, IndexField, fit);
+    const auto value = Fitted<std::uint16_t>(texts.value, 0, ValueField, fit);
+    const auto request = Fitted<std::uint8_t>(texts.request, RampRequest, RequestField, fit);
+    return RawWrite(request, value, index, std::move(data));
+}
+
+void ConvertRamp(const RampTexts& texts, Fit fit, Ramp& into) {
+    protocol::RampFields& f = into.fields;
+    into.dac = Fitted<std::uint16_t>(texts.dac, into.dac, DacField, fit);
+    f.bias = Fitted<std::uint16_t>(texts.bias, f.bias, BiasField, fit);
+    f.amplitude = Fitted<std::uint16_t>(texts.amplitude, f.amplitude, AmplitudeField, fit);
+    f.rampUp = Fitted<std::uint16_t>(texts.rampUp, f.rampUp, RampUpField, fit);
+    f.hold = Fitted<std::uint16_t>(texts.hold, f.hold, HoldField, fit);
+    f.rampDown = Fitted<std::uint8_t>(texts.rampDown, f.rampDown, RampDownField, fit);
+}
+
+VendorRequest RampRequestOf(const Ramp& ramp, bool output) {
+    const RampRecord record = protocol::EncodeRamp(ramp.fields);
+    return RampWrite(output ? ValueRun : ValueLoad, ramp.dac, Bytes(record.begin(), record.end()));
+}
+
+namespace {
+
+std::vector<VendorRequest> StartOrStop(const std::string& target, bool start) {
+    if (target == "all") {
+        if (start)
+            return {StartAllDacs()};
+        std::vector<VendorRequest> stops;
+        for (int dac = 0; dac < protocol::DacCount; ++dac)
+            stops.push_back(StopDac(static_cast<std::uint16_t>(dac)));
+        return stops;
+    }
+    const std::int32_t dac = text::ParseInteger(target);
+    if (dac < 0 || dac >= protocol::DacCount)
+        throw CommandError("'" + target + "' is not a DAC; use 0, 1, 2 or all.");
+    const auto index = static_cast<std::uint16_t>(dac);
+    return {start ? StartDac(index) : StopDac(index)};
+}
+
+} // namespace
+
+std::vector<VendorRequest> StartRequests(const std::string& target) {
+    return StartOrStop(target, true);
+}
+
+std::vector<VendorRequest> StopRequests(const std::string& target) {
+    return StartOrStop(target, false);
+}
+
+std::uint16_t TickDivisorOf(const Typed& hz) {
+    return TickDivisor(Number(hz, static_cast<std::int32_t>(protocol::DefaultTickHz)));
+}
+
+VendorRequest TickRequest(const Typed& hz) {
+    return SetTick(TickDivisorOf(hz));
+}
+
+double TickRateOf(std::uint16_t divisor) {
+    return static_cast<double>(TickClockHz) / divisor;
+}
+
+std::uint32_t RangeCodeOf(const std::string& code, Fit fit) {
+    const std::int32_t number = text::ParseInteger(code);
+    if (fit == Fit::Checked && number < 0)
+        throw RangeError("'" + code + "' is out of range for range; use 0 to 2147483647");
+    return static_cast<std::uint32_t>(number);
+}
+
+} // namespace device

@@ -1,0 +1,63 @@
+#include "device/UsbDevices.h"
+
+#include "ridodi.h"
+
+#include <new>
+
+namespace device {
+
+namespace {
+std::optional<std::string> TextOf(const char* text) {
+    return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+}
+} // namespace
+
+std::vector<UsbDeviceInfo> ListUsbDevices(std::optional<UsbIds> ids) {
+    RidodiDeviceList* list = RidodiListDevices(ids ? RIDODI_LIST_MATCH_IDS : 0u,
+                                               ids ? ids->vendor : 0, ids ? ids->product : 0);
+    if (list == nullptr)
+        throw std::bad_alloc();
+    std::vector<UsbDeviceInfo> devices;
+    for (std::size_t i = 0; i < RidodiDeviceCount(list); ++i) {
+        const RidodiDeviceInfo& d = *RidodiDeviceAt(list, i);
+        devices.push_back({d.setting, d.ids, d.vendor, d.product, d.bus, d.port_path,
+                           TextOf(d.serial), TextOf(d.manufacturer), TextOf(d.product_name),
+                           d.accessible != 0, d.access_denied != 0, d.problem});
+    }
+    RidodiFreeDeviceList(list);
+    return devices;
+}
+
+std::string UdevRuleLine(std::uint16_t vendor, std::uint16_t product) {
+    std::string line(RidodiUdevRule(vendor, product, nullptr, 0), '\0');
+    RidodiUdevRule(vendor, product, line.data(), line.size() + 1);
+    return line;
+}
+
+UsbWatcher::UsbWatcher(std::function<void()> changed, Method method)
+    : changed_(std::move(changed)) {
+    watch_ = RidodiWatchDevices(&UsbWatcher::Changed, this, method == Method::Polling ? 1 : 0);
+    if (watch_ == nullptr)
+        throw std::bad_alloc();
+}
+
+UsbWatcher::~UsbWatcher() {
+    RidodiStopWatching(watch_);
+}
+
+void UsbWatcher::Changed(void* self) {
+    static_cast<UsbWatcher*>(self)->changed_();
+}
+
+UsbWatcher::Mode UsbWatcher::mode() const {
+    switch (RidodiWatchMode(watch_)) {
+    case RIDODI_WATCH_HOTPLUG:
+        return Mode::Hotplug;
+    case RIDODI_WATCH_POLLING:
+        return Mode::Polling;
+    default:
+        return Mode::Off;
+    }
+}
+
+} // namespace device
