@@ -37,6 +37,21 @@ test-asan: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --output-on-failure -j $(JOBS)
 
+# The whole test suite under ThreadSanitizer, but the tests that run beside an
+# emulated USB device: umockdev's preload library hides its own threads'
+# synchronisation from the sanitizer. The window's tests run too, with Qt's
+# own uninstrumented internals suppressed.
+TSAN_BUILD ?= build-tsan
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DRAMPGEN_TSAN=ON
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
+	  ctest --output-on-failure -j $(JOBS)
+
+# Every C++ file as clang-format would write it.
+format-check:
+	git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
+
 # Each libFuzzer target for FUZZ_SECONDS, from the seed corpus kept in fuzz/corpus.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
@@ -85,4 +100,4 @@ package:
 package-check: package
 	scripts/package-check $(PACKAGE_BUILD)
 
-.PHONY: test-asan fuzz bench soak package package-check
+.PHONY: test-asan test-tsan format-check fuzz bench soak package package-check

@@ -3,9 +3,9 @@
 // Both reach the same ramp generator emulated in user space with umockdev, so
 // the ratio is what the library adds to a transfer: the argument checks, the
 // lock, the backend call and the trace check.
+#include "SimulatedDevice.h"
 #include "protocol/RampProtocol.h"
 #include "ridodi.h"
-#include "SimulatedDevice.h"
 #include "support/UsbEmulator.h"
 
 #include <benchmark/benchmark.h>

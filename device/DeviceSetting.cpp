@@ -34,8 +34,8 @@ CheckedSetting CheckDeviceSetting(const std::string& text) {
 CheckedTimeout CheckTimeout(const std::string& text) {
     CheckedTimeout checked;
     Why why{};
-    checked.valid =
-        RidodiParseTimeout(text.c_str(), &checked.ms, why.data(), why.size()) == RIDODI_STATUS_SUCCESS;
+    checked.valid = RidodiParseTimeout(text.c_str(), &checked.ms, why.data(), why.size()) ==
+                    RIDODI_STATUS_SUCCESS;
     checked.error = why.data();
     return checked;
 }

@@ -36,7 +36,8 @@ constexpr std::uint8_t Sentinel = 0xA5;
 // is not null).
 class Buffer {
 public:
-    explicit Buffer(std::size_t length) : bytes_(std::max<std::size_t>(length, 1), Sentinel), length_(length) {}
+    explicit Buffer(std::size_t length)
+        : bytes_(std::max<std::size_t>(length, 1), Sentinel), length_(length) {}
     std::uint8_t* data() { return bytes_.data(); }
     std::size_t length() const { return length_; }
     void poison() { ASAN_POISON_MEMORY_REGION(bytes_.data(), bytes_.size()); }

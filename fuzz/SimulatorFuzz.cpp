@@ -7,9 +7,9 @@
 // Input, repeated: op (kind in bits 0-1, clock step shift in bits 2-7),
 // clock step (2 bytes), request (1), value (2), index (2), length (2), then
 // for a write up to `length` payload bytes.
-#include "protocol/RampProtocol.h"
 #include "FuzzInput.h"
 #include "SimulatedDevice.h"
+#include "protocol/RampProtocol.h"
 
 #include <algorithm>
 #include <array>
@@ -181,7 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(device.setBoardRange(range) == status::Success);
             const Snapshot after = snapshot(device);
             for (int dac = 0; dac < protocol::DacCount; ++dac) {
-                require(protocol::DecodeStatus(after[dac]).boardRange == static_cast<std::uint8_t>(range));
+                require(protocol::DecodeStatus(after[dac]).boardRange ==
+                        static_cast<std::uint8_t>(range));
                 require(
                     std::equal(before[dac].begin(), before[dac].begin() + 13, after[dac].begin()));
             }

@@ -1,8 +1,8 @@
 #include "rampctl/Commands.h"
 
-#include "protocol/RampProtocol.h"
 #include "device/DeviceSetting.h"
 #include "device/Requests.h"
+#include "protocol/RampProtocol.h"
 #include "text/ErrorText.h"
 #include "text/ParseInteger.h"
 
@@ -36,9 +36,9 @@ Exchanges Writes(const std::vector<device::VendorRequest>& requests) {
 // DAC as "Output ramp now" or "Load Ramp Data Only" sends it.
 Action PlanRamp(const CommandWords& words) {
     device::Ramp ramp;
-    device::ConvertRamp({words.dac, words.bias, words.amplitude, words.rampUp, words.hold,
-                         words.rampDown},
-                        Fit, ramp);
+    device::ConvertRamp(
+        {words.dac, words.bias, words.amplitude, words.rampUp, words.hold, words.rampDown}, Fit,
+        ramp);
     device::VendorRequest request = device::RampRequestOf(ramp, !words.loadOnly);
     if (!words.dryRun)
         return Exchanges{Write{std::move(request)}};

@@ -28,9 +28,7 @@ struct Sender {
     device::DeviceLibrary& library;
     Outcome& outcome;
 
-    device::Status operator()(const Write& write) const {
-        return library.Write(write.request);
-    }
+    device::Status operator()(const Write& write) const { return library.Write(write.request); }
     device::Status operator()(const Read& read) const {
         const device::ReadResult result = library.Read(read.request);
         const std::string shown = text::Trim(text::BytesToHexText(result.received));
@@ -71,9 +69,8 @@ Outcome Preview(const RampPreview& preview) {
     const std::string record = text::Trim(text::BytesToHexText(data));
 
     Outcome outcome;
-    outcome.output = "record:    " + record + "\n" +
-                     "request:   C6 value " + Hex4(preview.request.value) + " index " +
-                     Hex4(preview.request.index) + "\n" +
+    outcome.output = "record:    " + record + "\n" + "request:   C6 value " +
+                     Hex4(preview.request.value) + " index " + Hex4(preview.request.index) + "\n" +
                      "tick:      " + std::to_string(preview.tickHz) + " Hz, divisor " +
                      std::to_string(preview.divisor) + ", " + Seconds(tick) + "\n" +
                      "ramp-up:   " + Seconds(up) + "\n" + "hold:      " + Seconds(hold) + "\n" +

@@ -1,12 +1,12 @@
 #include "Library.h"
 
-#include "protocol/RampProtocol.h"
-#include "ridodi.h"
 #include "Messages.h"
 #include "Settings.h"
 #include "SimulatedDevice.h"
 #include "Trace.h"
 #include "UsbBackend.h"
+#include "protocol/RampProtocol.h"
+#include "ridodi.h"
 
 #include <algorithm>
 #include <memory>
@@ -115,7 +115,9 @@ Status vendorWrite(Handle* handle, bool selected, std::uint8_t request, std::uin
                    std::uint16_t index, std::uint32_t size, const std::uint8_t* data) {
     return perform(
         handle, selected && usableBuffer(size, data),
-        [&](Backend& backend) { return backend.write(request, value, index, std::span(data, size)); },
+        [&](Backend& backend) {
+            return backend.write(request, value, index, std::span(data, size));
+        },
         [&](Status outcome, bool refused) {
             return traceWrite(request, value, index, size, data, refused ? 0 : size, outcome);
         });

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Backend.h"
-#include "ridodi.h"
 #include "Status.h"
+#include "ridodi.h"
 
 #include <cstdint>
 #include <memory>

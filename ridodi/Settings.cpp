@@ -116,8 +116,7 @@ std::string portPathText(const std::vector<std::uint8_t>& ports) {
 
 std::string placeText(const UsbPlace& place) {
     std::string text = std::to_string(place.bus);
-    if (!place.ports.empty())
-    {
+    if (!place.ports.empty()) {
         text += '-';
         text += portPathText(place.ports);
     }

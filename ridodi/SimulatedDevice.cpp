@@ -112,8 +112,8 @@ Status SimulatedDevice::read(std::uint8_t request, std::uint16_t value, std::uin
     advanceTicks();
     const Dac& dac = dacs_[index];
     const std::uint16_t output = outputOf(dac);
-    const auto block = protocol::EncodeStatus({static_cast<std::uint8_t>(index), dac.running,
-                                               dac.record, divisor_, boardRange_, output});
+    const auto block = protocol::EncodeStatus(
+        {static_cast<std::uint8_t>(index), dac.running, dac.record, divisor_, boardRange_, output});
     const std::size_t count = std::min(buffer.size(), block.size());
     std::copy_n(block.begin(), count, buffer.begin());
     received = static_cast<std::uint32_t>(count);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/RampProtocol.h"
 #include "Backend.h"
+#include "protocol/RampProtocol.h"
 
 #include <array>
 #include <chrono>

@@ -140,7 +140,8 @@ std::string TraceSink::open(const std::string& target) {
         target == "-" ? openStandardError() : ::open(target.c_str(), AppendFlags | O_CREAT, 0600);
     if (fd < 0) {
         const int error = errno;
-        std::string text = "RIDODI_TRACE: cannot append to '" + target + "': " + std::strerror(error);
+        std::string text =
+            "RIDODI_TRACE: cannot append to '" + target + "': " + std::strerror(error);
         struct stat info {};
         if (error == ENXIO && stat(target.c_str(), &info) == 0 && S_ISFIFO(info.st_mode))
             text += " (a FIFO that no process reads)";
@@ -148,7 +149,9 @@ std::string TraceSink::open(const std::string& target) {
     }
     struct stat info {};
     fstat(fd, &info);
-    kind_ = S_ISSOCK(info.st_mode) ? Kind::Socket : S_ISFIFO(info.st_mode) ? Kind::Pipe : Kind::File;
+    kind_ = S_ISSOCK(info.st_mode)   ? Kind::Socket
+            : S_ISFIFO(info.st_mode) ? Kind::Pipe
+                                     : Kind::File;
     fd_ = fd;
     target_ = target;
     return {};
@@ -164,7 +167,8 @@ std::size_t TraceSink::put(std::string_view bytes) const {
     while (done < bytes.size()) {
         const char* from = bytes.data() + done;
         const std::size_t count = bytes.size() - done;
-        const ssize_t n = kind_ == Kind::Socket ? ::send(fd_, from, count, MSG_DONTWAIT | MSG_NOSIGNAL)
+        const ssize_t n = kind_ == Kind::Socket
+                              ? ::send(fd_, from, count, MSG_DONTWAIT | MSG_NOSIGNAL)
                           : kind_ == Kind::Pipe ? writeWithoutSigpipe(fd_, from, count)
                                                 : ::write(fd_, from, count);
         if (n > 0)

@@ -34,8 +34,8 @@ std::string described(const UsbDevice& target) {
 struct Search {
     libusb_device_handle* handle = nullptr; // the device, opened
     int listError = LIBUSB_SUCCESS;         // the devices could not be listed
-    int openError = LIBUSB_SUCCESS;         // the first device with the ids that could not be opened
-    bool unanswered = false;                // a device with the ids did not answer for its serial
+    int openError = LIBUSB_SUCCESS; // the first device with the ids that could not be opened
+    bool unanswered = false;        // a device with the ids did not answer for its serial
 };
 
 class UsbBackend final : public Backend {
@@ -78,9 +78,9 @@ private:
                     std::uint16_t index, std::uint8_t* data, std::size_t length,
                     std::uint32_t& moved) {
         moved = 0;
-        const int result = libusb_control_transfer(handle_, requestType, request, value, index,
-                                                   data, static_cast<std::uint16_t>(length),
-                                                   timeoutMs_);
+        const int result =
+            libusb_control_transfer(handle_, requestType, request, value, index, data,
+                                    static_cast<std::uint16_t>(length), timeoutMs_);
         if (result < 0) {
             if (result == LIBUSB_ERROR_NO_DEVICE)
                 close(); // the next call looks for the device afresh
@@ -160,7 +160,8 @@ private:
             return statusFromLibusb(search.listError);
         }
         if (search.openError == LIBUSB_ERROR_ACCESS) {
-            tell("access to " + device + " denied: " + missingRule(target_.vendor, target_.product));
+            tell("access to " + device +
+                 " denied: " + missingRule(target_.vendor, target_.product));
             return statusFromLibusb(search.openError);
         }
         if (search.openError != LIBUSB_SUCCESS) {

@@ -27,8 +27,8 @@ std::string whyNotOpened(int error, const UsbDeviceInfo& device) {
 }
 
 // Opens the device to learn whether this user may, and reads its strings.
-void examine(libusb_device* usb, const libusb_device_descriptor& descriptor,
-             unsigned timeoutMs, UsbDeviceInfo& device) {
+void examine(libusb_device* usb, const libusb_device_descriptor& descriptor, unsigned timeoutMs,
+             UsbDeviceInfo& device) {
     libusb_device_handle* handle = nullptr;
     if (const int result = libusb_open(usb, &handle); result < 0) {
         device.problem = whyNotOpened(result, device);

@@ -58,10 +58,10 @@ UsbPlace placeOf(libusb_device* device) {
 }
 
 int UsbStringReader::request(std::uint8_t index, std::uint16_t language, unsigned char* buffer) {
-    const int result = libusb_control_transfer(
-        handle_, LIBUSB_ENDPOINT_IN, LIBUSB_REQUEST_GET_DESCRIPTOR,
-        static_cast<std::uint16_t>(LIBUSB_DT_STRING << 8 | index), language, buffer,
-        DescriptorRoom, timeoutMs_);
+    const int result =
+        libusb_control_transfer(handle_, LIBUSB_ENDPOINT_IN, LIBUSB_REQUEST_GET_DESCRIPTOR,
+                                static_cast<std::uint16_t>(LIBUSB_DT_STRING << 8 | index), language,
+                                buffer, DescriptorRoom, timeoutMs_);
     if (result == LIBUSB_ERROR_TIMEOUT)
         timedOut_ = true;
     if (result < 0)

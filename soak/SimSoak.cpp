@@ -21,5 +21,6 @@ int main(int argc, char** argv) {
     for (long n = 0; n < total; ++n)
         round.call(n);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return soak::verdict({"sim", total, took.count(), 0, before, soak::measure(), round.failures()});
+    return soak::verdict(
+        {"sim", total, took.count(), 0, before, soak::measure(), round.failures()});
 }

@@ -8,9 +8,9 @@
 // for an unplug ('U') or a plug ('P') over a pipe and waits for the echo.
 //
 // Usage: ridodi_soak_usb [calls]   (default 10000)
-#include "ridodi.h"
 #include "SimulatedDevice.h"
 #include "Soak.h"
+#include "ridodi.h"
 #include "support/UsbEmulator.h"
 
 #include <fcntl.h>
@@ -76,7 +76,8 @@ int callTheLibrary(long total, const Link& emulator) {
     for (; n < total; n += CallsPerPlug)
         block(n);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return soak::verdict({"usb", n, took.count(), replugs, before, soak::measure(), round.failures()});
+    return soak::verdict(
+        {"usb", n, took.count(), replugs, before, soak::measure(), round.failures()});
 }
 
 // The parent: unplugs and plugs as the child asks, until it is done.

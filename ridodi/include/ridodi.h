@@ -28,17 +28,17 @@ extern "C" {
 /* The status codes the library returns. */
 enum {
     RIDODI_STATUS_SUCCESS = 0,
-    RIDODI_STATUS_ACCESS_DENIED = 5,       /* no udev rule lets this user open the device */
+    RIDODI_STATUS_ACCESS_DENIED = 5, /* no udev rule lets this user open the device */
     RIDODI_STATUS_NOT_ENOUGH_MEMORY = 8,
-    RIDODI_STATUS_GEN_FAILURE = 31,        /* the device stalled or misbehaved */
-    RIDODI_STATUS_NOT_SUPPORTED = 50,      /* the board range over USB */
-    RIDODI_STATUS_INVALID_PARAMETER = 87,  /* refused unsent: a size, a buffer, a selector */
+    RIDODI_STATUS_GEN_FAILURE = 31,       /* the device stalled or misbehaved */
+    RIDODI_STATUS_NOT_SUPPORTED = 50,     /* the board range over USB */
+    RIDODI_STATUS_INVALID_PARAMETER = 87, /* refused unsent: a size, a buffer, a selector */
     RIDODI_STATUS_TIMEOUT = 121,
     RIDODI_STATUS_BUSY = 170,
-    RIDODI_STATUS_MORE_DATA = 234,         /* the device sent more than the buffer holds */
+    RIDODI_STATUS_MORE_DATA = 234, /* the device sent more than the buffer holds */
     RIDODI_STATUS_ABORTED = 995,
     RIDODI_STATUS_IO_DEVICE_ERROR = 1117,
-    RIDODI_STATUS_NOT_CONNECTED = 1167     /* no device named, or it is not plugged in */
+    RIDODI_STATUS_NOT_CONNECTED = 1167 /* no device named, or it is not plugged in */
 };
 
 /* The forms of a device setting, for help texts. */
@@ -108,11 +108,11 @@ RIDODI_API void RidodiSetMessageCallback(RidodiMessageCallback callback, void* c
 enum { RIDODI_SETTING_NONE = 0, RIDODI_SETTING_SIM = 1, RIDODI_SETTING_USB = 2 };
 
 typedef struct RidodiSetting {
-    int kind;         /* RIDODI_SETTING_... */
-    uint16_t vendor;  /* USB only */
+    int kind;        /* RIDODI_SETTING_... */
+    uint16_t vendor; /* USB only */
     uint16_t product;
-    int has_serial;   /* a serial number picks the device */
-    int has_place;    /* a bus and port path picks the device */
+    int has_serial; /* a serial number picks the device */
+    int has_place;  /* a bus and port path picks the device */
 } RidodiSetting;
 
 /* Checks a device setting. Returns 0 and fills `*setting` (when not NULL);
@@ -124,8 +124,7 @@ RIDODI_API uint32_t RidodiParseDeviceSetting(const char* text, RidodiSetting* se
 
 /* Checks a transfer timeout in milliseconds (1 to 600000), as
  * RIDODI_TIMEOUT_MS takes it; the same results as above. */
-RIDODI_API uint32_t RidodiParseTimeout(const char* text, uint32_t* ms, char* why,
-                                       size_t why_size);
+RIDODI_API uint32_t RidodiParseTimeout(const char* text, uint32_t* ms, char* why, size_t why_size);
 
 /* The device the build names as its default ("" for none). */
 RIDODI_API const char* RidodiBuildDefaultDevice(void);
@@ -138,8 +137,8 @@ RIDODI_API size_t RidodiUdevRule(uint16_t vendor, uint16_t product, char* line, 
 /* ---- Listing attached USB devices ------------------------------------------------------------ */
 
 typedef struct RidodiDeviceInfo {
-    const char* setting;      /* names exactly this device: "usb:1d50:6018@1-4.2" */
-    const char* ids;          /* "1d50:6018" */
+    const char* setting; /* names exactly this device: "usb:1d50:6018@1-4.2" */
+    const char* ids;     /* "1d50:6018" */
     uint16_t vendor;
     uint16_t product;
     uint8_t bus;
@@ -147,9 +146,9 @@ typedef struct RidodiDeviceInfo {
     const char* serial;       /* NULL when it has none or it could not be read */
     const char* manufacturer; /* string descriptors, NULL when unreadable */
     const char* product_name;
-    int accessible;           /* this user may open it */
-    int access_denied;        /* it may not, and a udev rule would grant it */
-    const char* problem;      /* why it cannot be opened; "" when it can */
+    int accessible;      /* this user may open it */
+    int access_denied;   /* it may not, and a udev rule would grant it */
+    const char* problem; /* why it cannot be opened; "" when it can */
 } RidodiDeviceInfo;
 
 typedef struct RidodiDeviceList RidodiDeviceList;

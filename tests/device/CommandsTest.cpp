@@ -50,15 +50,23 @@ TEST(Requests, CheckedFitRefusesWhatLowBitsWouldCutAndNamesTheField) {
         return "no error";
     };
     Ramp ramp;
-    EXPECT_EQ(message([&] { ConvertRamp({{}, {}, "70000"}, Fit::Checked, ramp); }),
+    EXPECT_EQ(message([&] {
+                  ConvertRamp({{}, {}, "70000"}, Fit::Checked, ramp);
+              }),
               "'70000' is out of range for amplitude; use 0 to 65535");
-    EXPECT_EQ(message([&] { ConvertRamp({{}, {}, {}, {}, {}, "256"}, Fit::Checked, ramp); }),
+    EXPECT_EQ(message([&] {
+                  ConvertRamp({{}, {}, {}, {}, {}, "256"}, Fit::Checked, ramp);
+              }),
               "'256' is out of range for ramp-down; use 0 to 255");
     EXPECT_EQ(message([&] { ConvertRamp({"-1"}, Fit::Checked, ramp); }),
               "'-1' is out of range for dac; use 0 to 65535");
-    EXPECT_EQ(message([] { ReadRequest({{}, {}, "65536", {}}, Fit::Checked); }),
+    EXPECT_EQ(message([] {
+                  ReadRequest({{}, {}, "65536", {}}, Fit::Checked);
+              }),
               "'65536' is out of range for index; use 0 to 65535");
-    EXPECT_EQ(message([] { WriteRequest({"01", {}, "$10000", {}}, Fit::Checked); }),
+    EXPECT_EQ(message([] {
+                  WriteRequest({"01", {}, "$10000", {}}, Fit::Checked);
+              }),
               "'$10000' is out of range for value; use 0 to 65535");
     // The largest values that fit pass.
     ConvertRamp({"65535", "65535", "65535", "65535", "65535", "255"}, Fit::Checked, ramp);
@@ -125,8 +133,8 @@ TEST(Builders, EachCommandReachesTheLibraryAsBuilt) {
     const WriteCase cases[] = {
         {"load", [&] { return RampWrite(ValueLoad, 2, ramp); }, 0x0000, 2, false, ramp},
         {"output", [&] { return RampWrite(ValueRun, 1, ramp); }, 0x0001, 1, false, ramp},
-        {"output dac -1", [&] { return RampWrite(ValueRun, static_cast<std::uint16_t>(-1), ramp); }, 0x0001,
-         0xFFFF, false, ramp},
+        {"output dac -1", [&] { return RampWrite(ValueRun, static_cast<std::uint16_t>(-1), ramp); },
+         0x0001, 0xFFFF, false, ramp},
         {"start", [] { return StartDac(2); }, 0x0001, 2, true, {}},
         {"start all", [] { return StartAllDacs(); }, 0x0001, 0x00FF, true, {}},
         {"stop", [] { return StopDac(1); }, 0x0002, 1, true, {}},

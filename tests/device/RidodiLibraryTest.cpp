@@ -1,9 +1,9 @@
 // The command layer on the real libridodi.so and its simulated device: what
 // reaches the library's C interface, and devices opened by handle.
+#include "device/RidodiLibrary.h"
 #include "device/LibraryMessages.h"
 #include "device/RampCommands.h"
 #include "device/Requests.h"
-#include "device/RidodiLibrary.h"
 #include "protocol/RampProtocol.h"
 
 #include <gtest/gtest.h>

@@ -40,7 +40,8 @@ TEST_F(Rampctl, EachCommandSendsWhatTheWindowSends) {
     const CommandCase cases[] = {
         {{"read"},
          {"GenericVendorRead request=C6 value=0000 index=0000 capacity=22 received=16 status=0 "
-          "data=" + FreshStatus},
+          "data=" +
+          FreshStatus},
          FreshStatus + "\n"},
         // Numbers are decimal, or hexadecimal after $ or 0x.
         {{"read", "--index", "2", "--length", "$4"},
@@ -49,10 +50,12 @@ TEST_F(Rampctl, EachCommandSendsWhatTheWindowSends) {
          "02 00 00 00\n"},
         // A read of no bytes prints an empty line.
         {{"read", "--length", "0x0"},
-         {"GenericVendorRead request=C6 value=0000 index=0000 capacity=0 received=0 status=0 data="},
+         {"GenericVendorRead request=C6 value=0000 index=0000 capacity=0 received=0 status=0 "
+          "data="},
          "\n"},
         {{"read", "--value", "1"},
-         {"GenericVendorRead request=C6 value=0001 index=0000 capacity=22 received=0 status=31 data="},
+         {"GenericVendorRead request=C6 value=0001 index=0000 capacity=22 received=0 status=31 "
+          "data="},
          "",
          1},
         // The arguments are joined into one byte list, in the window's grammar.
@@ -120,7 +123,8 @@ TEST_F(Rampctl, EachCommandSendsWhatTheWindowSends) {
 }
 
 TEST_F(Rampctl, DryRunSendsNothingAndShowsTheRampInTime) {
-    ProcessResult result = Run({"ramp", "--dry-run", "--dac", "2", "--load-only", "--tick", "3000"});
+    ProcessResult result =
+        Run({"ramp", "--dry-run", "--dac", "2", "--load-only", "--tick", "3000"});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.out, "record:    00 00 87 13 88 13 64 00 1E\n"
                           "request:   C6 value 0000 index 0002\n"
@@ -165,8 +169,10 @@ TEST_F(Rampctl, ArgumentErrorsExitWith2AndSendNothing) {
         {{"stop", "-1"}, "'-1' is not a DAC; use 0, 1, 2 or all.\n"},
         {{"stop", "ALL"}, "'ALL' is not a valid integer value.\n"},
         {{"range", ""}, "'' is not a valid integer value.\n"},
-        {{"udev-rule", "123:4567"}, "'123:4567' are no USB ids; use VVVV:PPPP, 4 hexadecimal digits each.\n"},
-        {{"list", "1234-5678"}, "'1234-5678' are no USB ids; use VVVV:PPPP, 4 hexadecimal digits each.\n"},
+        {{"udev-rule", "123:4567"},
+         "'123:4567' are no USB ids; use VVVV:PPPP, 4 hexadecimal digits each.\n"},
+        {{"list", "1234-5678"},
+         "'1234-5678' are no USB ids; use VVVV:PPPP, 4 hexadecimal digits each.\n"},
         // Usage errors: the parser's line, then where to find help.
         {{}, "give a command, or -f FILE\n", false},
         {{"frob"}, "The following argument was not expected: frob\n", false},
@@ -177,8 +183,11 @@ TEST_F(Rampctl, ArgumentErrorsExitWith2AndSendNothing) {
         {{"ramp", "--tick", "100"}, "--tick requires --dry-run\n", false},
         // The device options follow the library's rules for its variables.
         {{"--timeout", "0", "read"},
-         "--timeout: '0' is no timeout; use whole milliseconds from 1 to 600000\n", false},
-        {{"--device", "usb:1234", "read"}, "--device: 'usb:1234' names no device; use sim, ", false},
+         "--timeout: '0' is no timeout; use whole milliseconds from 1 to 600000\n",
+         false},
+        {{"--device", "usb:1234", "read"},
+         "--device: 'usb:1234' names no device; use sim, ",
+         false},
         {{"-f", "script", "read"}, "-f runs a script: give no command with it\n", false},
     };
     for (const ErrorCase& c : cases) {
@@ -211,16 +220,17 @@ TEST_F(Rampctl, HelpAndVersionExitWith0) {
 TEST_F(Rampctl, UdevRulePrintsTheLineForAnyIds) {
     const ProcessResult result = Run({"udev-rule", "1D50:6018"});
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.out, "SUBSYSTEM==\"usb\", ATTRS{idVendor}==\"1d50\", ATTRS{idProduct}==\"6018\", "
-                          "TAG+=\"uaccess\", GROUP=\"plugdev\", MODE=\"0660\"\n");
+    EXPECT_EQ(result.out,
+              "SUBSYSTEM==\"usb\", ATTRS{idVendor}==\"1d50\", ATTRS{idProduct}==\"6018\", "
+              "TAG+=\"uaccess\", GROUP=\"plugdev\", MODE=\"0660\"\n");
     EXPECT_TRUE(FileLines(trace).empty());
 }
 
 TEST_F(Rampctl, OptionsOverrideTheLibraryVariables) {
     const std::string other = folder.path("other-trace");
-    const ProcessResult result =
-        RunProcess({RAMPCTL_PATH, "--device", "sim", "--trace", trace, "--timeout", "50", "start", "0"},
-                   {"RIDODI_DEVICE=usb:0000:0000", "RIDODI_TRACE=" + other, "RIDODI_TIMEOUT_MS=x"});
+    const ProcessResult result = RunProcess(
+        {RAMPCTL_PATH, "--device", "sim", "--trace", trace, "--timeout", "50", "start", "0"},
+        {"RIDODI_DEVICE=usb:0000:0000", "RIDODI_TRACE=" + other, "RIDODI_TIMEOUT_MS=x"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(FileLines(trace).size(), 1u);
     EXPECT_TRUE(FileLines(other).empty());
@@ -253,7 +263,8 @@ TEST_F(Rampctl, AScriptRunsItsLinesThroughOneDevice) {
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[1], "GenericVendorWrite request=C6 value=0000 index=0001 size=9 status=0 "
                         "data=00 00 D0 07 88 13 64 00 1E");
-    EXPECT_EQ(lines[3], "GenericVendorWrite request=C6 value=0001 index=00FF size=0 status=0 data=null");
+    EXPECT_EQ(lines[3],
+              "GenericVendorWrite request=C6 value=0001 index=00FF size=0 status=0 data=null");
 }
 
 TEST_F(Rampctl, AScriptStopsAtTheLineTheDeviceRefuses) {
@@ -276,10 +287,12 @@ TEST_F(Rampctl, AScriptWithAnErrorSendsNothingAndNamesTheLine) {
         std::string message;
     };
     const Case cases[] = {
-        {"start 0\nstart 1\nwrite 1 2 zz\nstart 2\n", "<stdin>:3: '$zz' is not a valid integer value.\n"},
+        {"start 0\nstart 1\nwrite 1 2 zz\nstart 2\n",
+         "<stdin>:3: '$zz' is not a valid integer value.\n"},
         {"start 0\n\ntick 0\n", "<stdin>:3: Division by zero.\n"},
         {"start 0\nfrob 1\n", "<stdin>:2: The following argument was not expected: frob.\n"},
-        {"start 0\nstart --json 1\n", "<stdin>:2: The following argument was not expected: --json.\n"},
+        {"start 0\nstart --json 1\n",
+         "<stdin>:2: The following argument was not expected: --json.\n"},
         {"read\nread --help\n", "<stdin>:2: The following argument was not expected: --help.\n"},
     };
     for (const Case& c : cases) {
@@ -294,7 +307,8 @@ TEST_F(Rampctl, AScriptWithAnErrorSendsNothingAndNamesTheLine) {
 TEST_F(Rampctl, AScriptThatCannotBeReadIsAUsageError) {
     const ProcessResult result = Run({"-f", folder.path("missing")});
     EXPECT_EQ(result.exitStatus, 2);
-    EXPECT_EQ(result.err, "cannot read '" + folder.path("missing") + "': No such file or directory\n");
+    EXPECT_EQ(result.err,
+              "cannot read '" + folder.path("missing") + "': No such file or directory\n");
 }
 
 } // namespace

@@ -16,14 +16,13 @@ namespace {
 // Each line of `json` parsed by Python and printed again with sorted keys,
 // one line each; a line that is not one JSON object fails the parse.
 std::string ParsedBack(const std::string& json) {
-    const ProcessResult parsed = RunProcess(
-        {"python3", "-c",
-         "import json, sys\n"
-         "for line in sys.stdin:\n"
-         "    value = json.loads(line)\n"
-         "    assert isinstance(value, dict), line\n"
-         "    print(json.dumps(value, sort_keys=True))\n"},
-        {}, json);
+    const ProcessResult parsed = RunProcess({"python3", "-c",
+                                             "import json, sys\n"
+                                             "for line in sys.stdin:\n"
+                                             "    value = json.loads(line)\n"
+                                             "    assert isinstance(value, dict), line\n"
+                                             "    print(json.dumps(value, sort_keys=True))\n"},
+                                            {}, json);
     EXPECT_EQ(parsed.exitStatus, 0) << parsed.err;
     return parsed.out;
 }

@@ -16,7 +16,8 @@ struct ProcessResult {
 
 // `program` is looked up in PATH when it holds no slash. The environment is
 // this process's without any RIDODI_ variable, with `environment`
-// ("NAME=value" each) added or put in place of the inherited value. `input` is the process's standard input.
+// ("NAME=value" each) added or put in place of the inherited value. `input` is the process's
+// standard input.
 ProcessResult RunProcess(const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment = {},
                          const std::string& input = {});

@@ -36,10 +36,9 @@ protected:
     ProcessResult Run(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {RAMPCTL_PATH, "--trace", trace});
         const char* asan = std::getenv("ASAN_OPTIONS");
-        return RunProcess(arguments,
-                          {"LD_PRELOAD=libumockdev-preload.so.0",
-                           "ASAN_OPTIONS=" + std::string(asan ? asan : "") +
-                               ":verify_asan_link_order=0"});
+        return RunProcess(arguments, {"LD_PRELOAD=libumockdev-preload.so.0",
+                                      "ASAN_OPTIONS=" + std::string(asan ? asan : "") +
+                                          ":verify_asan_link_order=0"});
     }
 
     ridodi::SimulatedDevice firstDevice;
@@ -53,10 +52,11 @@ protected:
 TEST_F(RampctlUsb, ListsTwinsByPlaceWithTheirSerials) {
     ProcessResult result = Run({"list", "1234:5678"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(result.out, "usb:1234:5678@1-4.1 serial=EMU0001 manufacturer=\"Emulated Instruments\" "
-                          "product=\"Ramp generator\" access=yes\n"
-                          "usb:1234:5678@1-4.2 serial=EMU0002 manufacturer=\"Emulated Instruments\" "
-                          "product=\"Ramp generator\" access=yes\n");
+    EXPECT_EQ(result.out,
+              "usb:1234:5678@1-4.1 serial=EMU0001 manufacturer=\"Emulated Instruments\" "
+              "product=\"Ramp generator\" access=yes\n"
+              "usb:1234:5678@1-4.2 serial=EMU0002 manufacturer=\"Emulated Instruments\" "
+              "product=\"Ramp generator\" access=yes\n");
     // Other ids list nothing; listing sends no request of the library's.
     result = Run({"list", "1234:9999"});
     EXPECT_EQ(result.exitStatus, 0);

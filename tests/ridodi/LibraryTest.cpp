@@ -1,10 +1,10 @@
 // The three calls as the program makes them, on the simulated device or with
 // no device; the USB backend has its own tests.
-#include "protocol/RampProtocol.h"
 #include "Library.h"
-#include "ridodi.h"
 #include "Messages.h"
 #include "Settings.h"
+#include "protocol/RampProtocol.h"
+#include "ridodi.h"
 
 #include <gtest/gtest.h>
 

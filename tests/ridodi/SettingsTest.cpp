@@ -1,7 +1,7 @@
-#include "ridodi.h"
+#include "Settings.h"
 #include "Library.h"
 #include "Messages.h"
-#include "Settings.h"
+#include "ridodi.h"
 
 #include <gtest/gtest.h>
 
@@ -47,10 +47,10 @@ TEST(DeviceSetting, AcceptedForms) {
 }
 
 TEST(DeviceSetting, MalformedNamesTheBadText) {
-    for (const char* bad : {"SIM", " sim", "sim ", "usb", "usb:", "usb:1234", "usb:1234:",
-                            "usb:123:4567", "usb:12345:4567", "usb:1234:567", "usb:12g4:4567",
-                            "usb:+123:4567", "usb:0x12:4567", "usb:1234:5678:", "hid:1234:5678",
-                            "usb:1234:5678x", "usb:12345678"}) {
+    for (const char* bad :
+         {"SIM", " sim", "sim ", "usb", "usb:", "usb:1234", "usb:1234:", "usb:123:4567",
+          "usb:12345:4567", "usb:1234:567", "usb:12g4:4567", "usb:+123:4567", "usb:0x12:4567",
+          "usb:1234:5678:", "hid:1234:5678", "usb:1234:5678x", "usb:12345678"}) {
         const auto parsed = parseDeviceSetting(bad);
         EXPECT_FALSE(parsed.value) << bad;
         EXPECT_NE(parsed.error.find("'" + std::string(bad) + "'"), std::string::npos)
@@ -62,9 +62,10 @@ TEST(DeviceSetting, MalformedPlaceIsAMalformedSetting) {
     for (const char* bad :
          {"usb:1234:5678@", "usb:1234:5678@1", "usb:1234:5678@1-", "usb:1234:5678@-4",
           "usb:1234:5678@1-4.", "usb:1234:5678@1-4..2", "usb:1234:5678@1-.4", "usb:1234:5678@0-4",
-          "usb:1234:5678@1-0", "usb:1234:5678@256-4", "usb:1234:5678@1-4.256", "usb:1234:5678@1-4-2",
-          "usb:1234:5678@1-+4", "usb:1234:5678@1-4 ", "usb:1234:5678@1-0x4", "usb:1234:5678@a-4",
-          "usb:1234:5678@1-1.2.3.4.5.6.7.8", "usb:1234:5678@1-4:SERIAL", "usb:1234@1-4"}) {
+          "usb:1234:5678@1-0", "usb:1234:5678@256-4", "usb:1234:5678@1-4.256",
+          "usb:1234:5678@1-4-2", "usb:1234:5678@1-+4", "usb:1234:5678@1-4 ", "usb:1234:5678@1-0x4",
+          "usb:1234:5678@a-4", "usb:1234:5678@1-1.2.3.4.5.6.7.8", "usb:1234:5678@1-4:SERIAL",
+          "usb:1234@1-4"}) {
         const auto parsed = parseDeviceSetting(bad);
         EXPECT_FALSE(parsed.value) << bad;
         EXPECT_EQ(parsed.error, "'" + std::string(bad) +
@@ -147,7 +148,8 @@ TEST_F(EnvironmentSettings, BadTimeoutWithoutADeviceIsNotTheError) {
     setenv("RIDODI_TIMEOUT_MS", "0", 1);
     const Settings settings = settingsFromEnvironment();
     EXPECT_TRUE(std::holds_alternative<NoDevice>(settings.device));
-    EXPECT_EQ(settings.error.find("RIDODI_DEVICE: 'nothing' names no device"), 0u) << settings.error;
+    EXPECT_EQ(settings.error.find("RIDODI_DEVICE: 'nothing' names no device"), 0u)
+        << settings.error;
 }
 
 } // namespace

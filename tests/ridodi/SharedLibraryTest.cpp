@@ -22,7 +22,8 @@ TEST(SharedLibrary, SimulatedDeviceThroughTheCInterface) {
     std::uint32_t size = 22;
     EXPECT_EQ(GenericVendorRead(DeviceSelector, 0xC6, 0x0000, 2, &size, buffer.data()), 0u);
     ASSERT_EQ(size, 16u);
-    EXPECT_EQ(std::vector(buffer.begin() + 2, buffer.begin() + 11), std::vector(ramp.begin(), ramp.end()));
+    EXPECT_EQ(std::vector(buffer.begin() + 2, buffer.begin() + 11),
+              std::vector(ramp.begin(), ramp.end()));
     EXPECT_EQ(GenericVendorWrite(0, 0xC6, 0x0001, 0, 0, nullptr), 87u);
 }
 

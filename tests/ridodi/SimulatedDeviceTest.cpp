@@ -1,5 +1,5 @@
-#include "protocol/RampProtocol.h"
 #include "SimulatedDevice.h"
+#include "protocol/RampProtocol.h"
 
 #include <gtest/gtest.h>
 

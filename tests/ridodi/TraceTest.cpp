@@ -1,6 +1,6 @@
-#include "protocol/RampProtocol.h"
-#include "Messages.h"
 #include "Trace.h"
+#include "Messages.h"
+#include "protocol/RampProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +53,8 @@ TEST(TraceLine, BoardRange) {
 // A line longer than the room left in a pipe goes out in part; the next line
 // ends it and counts it as lost, so the reader never sees two lines run together.
 TEST(TraceSinkOnAPipe, LineCutShortIsEndedAndCounted) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("ridodi-trace-pipe-" + std::to_string(getpid()));
+    const auto path =
+        std::filesystem::temp_directory_path() / ("ridodi-trace-pipe-" + std::to_string(getpid()));
     std::filesystem::remove(path);
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -1,10 +1,10 @@
 // The USB backend against a device emulated with umockdev: libusb runs for
 // real and talks to the emulator through its usbfs ioctls.
-#include "protocol/RampProtocol.h"
-#include "ridodi.h"
 #include "Library.h"
 #include "Messages.h"
 #include "SimulatedDevice.h"
+#include "protocol/RampProtocol.h"
+#include "ridodi.h"
 #include "support/UsbEmulator.h"
 
 #include <gtest/gtest.h>

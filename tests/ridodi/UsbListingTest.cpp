@@ -1,7 +1,7 @@
 // The device listing against emulated devices: what a person choosing a
 // device sees, and the texts that name a device to the library and to udev.
-#include "Settings.h"
 #include "UsbListing.h"
+#include "Settings.h"
 #include "support/UsbEmulator.h"
 
 #include <gtest/gtest.h>
@@ -88,13 +88,14 @@ TEST_F(UsbListing, DeniedAccessSaysWhichCommandPrintsTheRule) {
         std::string text;
         for (const UsbDeviceInfo& device : listUsbDevices(0x1234, 0x5678))
             text += device.portPath + (device.accessible ? " open " : " closed ") +
-                    (device.accessDenied ? "denied " : "") +
-                    device.serial.value_or("-") + " " + device.problem + "\n";
+                    (device.accessDenied ? "denied " : "") + device.serial.value_or("-") + " " +
+                    device.problem + "\n";
         return text;
     });
-    EXPECT_EQ(seen, "4.1 closed denied - access denied: the udev rule is missing; 'rampctl udev-rule "
-                    "1234:5678' prints it\n"
-                    "4.2 open EMU0002 \n");
+    EXPECT_EQ(seen,
+              "4.1 closed denied - access denied: the udev rule is missing; 'rampctl udev-rule "
+              "1234:5678' prints it\n"
+              "4.2 open EMU0002 \n");
 }
 
 TEST(UsbNames, IdsSpecAndUdevRule) {

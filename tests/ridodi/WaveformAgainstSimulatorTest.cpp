@@ -1,9 +1,9 @@
 // The waveform the program draws must be the one the simulated device plays:
 // both are stepped tick by tick and compared at every tick of a period.
 
+#include "SimulatedDevice.h"
 #include "device/RampWaveform.h"
 #include "protocol/RampProtocol.h"
-#include "SimulatedDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 // Two emulated ramp generators with the same ids behind one hub, for the
 // device chooser's tests, and what the chooser shows of them.
-#include "TemporarySettings.h"
 #include "SimulatedDevice.h"
+#include "TemporarySettings.h"
 #include "support/UsbEmulator.h"
 #include "ui/DeviceChooser.h"
 

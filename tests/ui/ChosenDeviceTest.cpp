@@ -3,9 +3,9 @@
 // chosen twin), is remembered, and opens the next start without the chooser.
 // Alone in its process: the library reads RIDODI_DEVICE once.
 #include "ChooserFixture.h"
-#include "ui/ProgramWindow.h"
 #include "device/DeviceSetting.h"
 #include "ui/DeviceStart.h"
+#include "ui/ProgramWindow.h"
 #include "ui/RememberedDevice.h"
 #include "ui/Unit1.h"
 

@@ -11,11 +11,24 @@ using namespace toolkit;
 using Click = ClickEvent<TForm1>;
 using Change = ChangeEvent<TForm1>;
 
-template <class Row> concept TakesReadOnly = requires { Row{.settings = {.readOnly = true}}; };
-template <class Row> concept TakesRange = requires { Row{.settings = {.min = 0, .max = 2}}; };
-template <class Row> concept TakesTag = requires { Row{.settings = {.tag = 1}}; };
-template <class Row> concept TakesDefault = requires { Row{.settings = {.defaultButton = true}}; };
-template <class Row, class Event> concept TakesEvent = requires(Event event) {
+template <class Row>
+concept TakesReadOnly = requires {
+    Row{.settings = {.readOnly = true}};
+};
+template <class Row>
+concept TakesRange = requires {
+    Row{.settings = {.min = 0, .max = 2}};
+};
+template <class Row>
+concept TakesTag = requires {
+    Row{.settings = {.tag = 1}};
+};
+template <class Row>
+concept TakesDefault = requires {
+    Row{.settings = {.defaultButton = true}};
+};
+template <class Row, class Event>
+concept TakesEvent = requires(Event event) {
     Row{.event = event};
 };
 

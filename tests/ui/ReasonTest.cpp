@@ -2,11 +2,11 @@
 // that is not attached: the strip reports 1167 as usual, and its tooltip
 // says why, which device was remembered and how to choose again; plugging
 // the device in makes the next call succeed.
-#include "TemporarySettings.h"
-#include "ui/ProgramWindow.h"
 #include "SimulatedDevice.h"
+#include "TemporarySettings.h"
 #include "support/UsbEmulator.h"
 #include "ui/DeviceStart.h"
+#include "ui/ProgramWindow.h"
 #include "ui/RememberedDevice.h"
 #include "ui/Unit1.h"
 

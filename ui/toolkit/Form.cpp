@@ -33,8 +33,8 @@ void Form::keyPressEvent(QKeyEvent* event) {
     // show time for as long as the window is never activated, as under an X
     // server without a window manager; so the window presses its own.
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    const bool plain = modifiers == Qt::NoModifier ||
-                       (key == Qt::Key_Enter && (modifiers & Qt::KeypadModifier));
+    const bool plain =
+        modifiers == Qt::NoModifier || (key == Qt::Key_Enter && (modifiers & Qt::KeypadModifier));
     if (enter && plain && defaultButton_ != nullptr && defaultButton_->isVisible()) {
         if (defaultButton_->isEnabled())
             defaultButton_->click();

@@ -49,7 +49,7 @@ VendorRequest ReadRequest(const ReadTexts& texts, Fit fit);
 // "WriteButton": the byte list, then index, value and request.
 struct WriteTexts {
     std::string bytes; // the window's byte list: "xx xx", blanks or commas between
-    Typed request{};     // default 0xC6
+    Typed request{};   // default 0xC6
     Typed value{};
     Typed index{};
 };

@@ -71,14 +71,15 @@ constexpr RampRecord EncodeRamp(const RampFields& ramp) {
 }
 
 constexpr RampFields DecodeRamp(std::span<const std::uint8_t, RampRecordSize> record) {
-    return {LoadLe16(&record[0]), LoadLe16(&record[2]), LoadLe16(&record[4]),
-            LoadLe16(&record[6]), record[8]};
+    return {LoadLe16(&record[0]), LoadLe16(&record[2]), LoadLe16(&record[4]), LoadLe16(&record[6]),
+            record[8]};
 }
 
 // The ramp the window starts with.
 inline constexpr RampFields DefaultRamp{0, 4999, 5000, 100, 30};
 inline constexpr RampRecord DefaultRampRecord = EncodeRamp(DefaultRamp);
-static_assert(DefaultRampRecord == RampRecord{0x00, 0x00, 0x87, 0x13, 0x88, 0x13, 0x64, 0x00, 0x1E});
+static_assert(DefaultRampRecord ==
+              RampRecord{0x00, 0x00, 0x87, 0x13, 0x88, 0x13, 0x64, 0x00, 0x1E});
 
 // What the simulated device answers a status read with, for one DAC.
 struct StatusBlock {

@@ -46,7 +46,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-
 struct UsbIds {
     std::uint16_t vendor = 0;
     std::uint16_t product = 0;

@@ -37,8 +37,15 @@ public:
     std::vector<std::string> messages;   // what the library "said"; TakeMessages empties it
 
     device::Status Write(const device::VendorRequest& request) override {
-        Call c{Kind::Write, DeviceSelector, request.request, request.value, request.index, 0,
-               !request.data, {}, 0};
+        Call c{Kind::Write,
+               DeviceSelector,
+               request.request,
+               request.value,
+               request.index,
+               0,
+               !request.data,
+               {},
+               0};
         if (request.data) {
             c.size = static_cast<std::uint32_t>(request.data->size());
             c.data = *request.data;
@@ -48,10 +55,16 @@ public:
     }
 
     device::ReadResult Read(const device::VendorRequest& request) override {
-        const auto capacity =
-            static_cast<std::uint32_t>(request.data ? request.data->size() : 0);
-        calls.push_back(Call{Kind::Read, DeviceSelector, request.request, request.value,
-                             request.index, capacity, !request.data, {}, 0});
+        const auto capacity = static_cast<std::uint32_t>(request.data ? request.data->size() : 0);
+        calls.push_back(Call{Kind::Read,
+                             DeviceSelector,
+                             request.request,
+                             request.value,
+                             request.index,
+                             capacity,
+                             !request.data,
+                             {},
+                             0});
         if (nextStatus != 0)
             return {nextStatus, {}};
         const std::size_t n = std::min<std::size_t>(capacity, readReply.size());

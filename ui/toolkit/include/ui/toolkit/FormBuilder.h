@@ -36,12 +36,8 @@ template <class Owner> using Handler = void (Owner::*)(QObject* sender);
 
 // A button's click and an edit's change are distinct types, so each binds
 // only to its own kind of control.
-template <class Owner> struct ClickEvent {
-    Handler<Owner> handler = nullptr;
-};
-template <class Owner> struct ChangeEvent {
-    Handler<Owner> handler = nullptr;
-};
+template <class Owner> struct ClickEvent { Handler<Owner> handler = nullptr; };
+template <class Owner> struct ChangeEvent { Handler<Owner> handler = nullptr; };
 template <class Owner> constexpr ClickEvent<Owner> OnClick(Handler<Owner> handler) {
     return {handler};
 }
@@ -170,8 +166,7 @@ QWidget* Create(Owner& owner, QWidget* parent, const GroupBoxRow<Owner>& row) {
     return box;
 }
 
-template <class Owner>
-QWidget* Create(Owner& owner, QWidget* parent, const ButtonRow<Owner>& row) {
+template <class Owner> QWidget* Create(Owner& owner, QWidget* parent, const ButtonRow<Owner>& row) {
     auto* button = new QPushButton(parent);
     owner.*row.field = button;
     Place(button, row.name, row.bounds);
@@ -189,8 +184,7 @@ template <class Owner> QWidget* Create(Owner& owner, QWidget* parent, const Edit
     return edit;
 }
 
-template <class Owner>
-QWidget* Create(Owner& owner, QWidget* parent, const UpDownRow<Owner>& row) {
+template <class Owner> QWidget* Create(Owner& owner, QWidget* parent, const UpDownRow<Owner>& row) {
     auto* upDown = new UpDown(parent);
     owner.*row.field = upDown;
     Place(upDown, row.name, row.bounds);
@@ -261,9 +255,8 @@ template <class Owner, class Widget, class Signal>
 void Connect(Owner& owner, Widget* widget, Signal signal, Handler<Owner> handler) {
     if (handler == nullptr)
         return;
-    QObject::connect(widget, signal, &owner, [&owner, widget, handler] {
-        Guarded([&] { (owner.*handler)(widget); });
-    });
+    QObject::connect(widget, signal, &owner,
+                     [&owner, widget, handler] { Guarded([&] { (owner.*handler)(widget); }); });
 }
 
 template <class Owner> void Bind(Owner& owner, const Row<Owner>& row) {
