@@ -21,8 +21,9 @@ std::vector<UsbDeviceInfo> ListUsbDevices(std::optional<UsbIds> ids) {
     for (std::size_t i = 0; i < RidodiDeviceCount(list); ++i) {
         const RidodiDeviceInfo& d = *RidodiDeviceAt(list, i);
         devices.push_back({d.setting, d.ids, d.vendor, d.product, d.bus, d.port_path,
-                           TextOf(d.serial), TextOf(d.manufacturer), TextOf(d.product_name),
-                           d.accessible != 0, d.access_denied != 0, d.problem});
+                           TextOf(d.serial), d.serial_unknown != 0, TextOf(d.manufacturer),
+                           TextOf(d.product_name), d.accessible != 0, d.access_denied != 0,
+                           d.problem});
     }
     RidodiFreeDeviceList(list);
     return devices;

@@ -6,8 +6,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <memory>
+#include <unistd.h>
 
 #ifndef RAMPCTL_VERSION
 #define RAMPCTL_VERSION "unknown"
@@ -90,6 +95,41 @@ template <typename Checked> CLI::Validator LibraryRule(Checked (*check)(const st
         "");
 }
 
+// "--index=" with nothing after the sign would take the next word as its
+// value (a byte of the payload, say): an empty value is a usage error, as
+// "--index ''" already is.
+void RefuseEmptyValues(const std::vector<std::string>& words) {
+    for (const std::string& word : words) {
+        if (word.size() > 3 && word.starts_with("--") && word.back() == '=' &&
+            word.find('=') == word.size() - 1)
+            throw CLI::ValidationError(word.substr(0, word.size() - 1),
+                                       "an empty value; give one, or leave the option out");
+    }
+}
+
+// The trace is checked when it is named, as the device and the timeout are:
+// a trace that cannot be written would otherwise leave the calls untraced.
+CLI::Validator TraceRule() {
+    return CLI::Validator(
+        [](std::string& path) -> std::string {
+            if (path == "-")
+                return {};
+            const int fd =
+                ::open(path.c_str(),
+                       O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+            if (fd < 0) {
+                const int error = errno;
+                // A FIFO nobody reads yet is the library's to judge.
+                if (error == ENXIO)
+                    return {};
+                return "cannot append to '" + path + "': " + std::strerror(error);
+            }
+            ::close(fd);
+            return {};
+        },
+        "");
+}
+
 // Options and positionals (a name without dashes) are kept as typed; the window's conversions come
 // later.
 CLI::Option* Text(CLI::App* command, const std::string& name, std::optional<std::string>& field,
@@ -114,30 +154,36 @@ struct CommandDefinition {
 const CommandDefinition Commands[] = {
     {"read", "Read status bytes (Read Configuration); prints them in hex",
      [](CLI::App* read, CommandWords& words) {
-         Text(read, "--index", words.index, "index: the DAC (default 0)");
-         Text(read, "--value", words.value, "value (default 0)");
+         Text(read, "--index", words.index, "index: the DAC, 0 to 65535 (default 0)");
+         Text(read, "--value", words.value, "value, 0 to 65535 (default 0)");
          Text(read, "--length", words.length, "bytes to ask for, 0 to 65535 (default 22)");
      }},
     {"write", "Write bytes to request C6 (WriteButton); no BYTES sends none",
      [](CLI::App* write, CommandWords& words) {
-         Text(write, "--index", words.index, "index: the DAC (default 0)");
-         Text(write, "--value", words.value, "value (default 0)");
+         Text(write, "--index", words.index, "index: the DAC, 0 to 65535 (default 0)");
+         Text(write, "--value", words.value, "value, 0 to 65535 (default 0)");
          write->add_option("BYTES", words.bytes, "hexadecimal bytes, joined with blanks")
              ->type_name("");
      }},
     {"ramp", "Load a ramp record into a DAC and start it (Output ramp now)",
      [](CLI::App* ramp, CommandWords& words) {
-         Text(ramp, "--dac", words.dac, "the DAC, low 16 bits sent as the index (default 0)");
-         Text(ramp, "--bias", words.bias, "bias, low 16 bits (default 0)");
-         Text(ramp, "--amplitude", words.amplitude, "amplitude, low 16 bits (default 4999)");
-         Text(ramp, "--up", words.rampUp, "ramp-up ticks, low 16 bits (default 5000)");
-         Text(ramp, "--hold", words.hold, "hold ticks, low 16 bits (default 100)");
-         Text(ramp, "--down", words.rampDown, "ramp-down ticks, low 8 bits (default 30)");
+         Text(ramp, "--dac", words.dac, "the DAC, sent as the index, 0 to 65535 (default 0)");
+         Text(ramp, "--bias", words.bias, "bias, 0 to 65535 (default 0)");
+         Text(ramp, "--amplitude", words.amplitude, "amplitude, 0 to 65535 (default 4999)");
+         Text(ramp, "--up", words.rampUp, "ramp-up ticks, 0 to 65535 (default 5000)");
+         Text(ramp, "--hold", words.hold, "hold ticks, 0 to 65535 (default 100)");
+         Text(ramp, "--down", words.rampDown, "ramp-down ticks, 0 to 255 (default 30)");
          ramp->add_flag("--load-only", words.loadOnly,
                         "only load the record, do not start (Load Ramp Data Only)");
          CLI::Option* dryRun = ramp->add_flag(
              "--dry-run", words.dryRun, "send nothing; print the record and the ramp's timing");
          Text(ramp, "--tick", words.tickHz, "tick rate in Hz for the timing (default 2500)", "HZ")
+             ->needs(dryRun);
+         Text(ramp, "--plot", words.plot, "with --dry-run: write one period as an SVG picture",
+              "FILE")
+             ->needs(dryRun);
+         ramp->add_flag("--samples", words.samples,
+                        "with --dry-run: print one period as CSV, seconds,value a tick")
              ->needs(dryRun);
      }},
     {"start", "Start a DAC (start DAC n), or all of them (start ALL DAC)",
@@ -172,6 +218,8 @@ void AddCommands(CLI::App& app, CommandWords& words, std::string_view only = {})
         CLI::App* command = app.add_subcommand(definition.name, definition.help);
         command->footer(CommandFooter);
         command->group("Commands");
+        // The program's options may follow the command, as in most tools.
+        command->fallthrough();
         command->callback([&words, name = definition.name] { words.name = name; });
         definition.arguments(command, words);
     }
@@ -227,7 +275,8 @@ std::variant<Invocation, EarlyExit> ParseArguments(int argc, char** argv) {
     app.add_option_function<std::string>(
            "--trace", [&](const std::string& text) { options.trace = text; },
            "append one line per library call to FILE, - for standard error")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(TraceRule());
     app.add_flag("--json", options.json, "print one JSON object per command, on one line");
     app.add_option_function<std::string>(
            "-f", [&](const std::string& text) { options.script = text; },
@@ -240,6 +289,7 @@ std::variant<Invocation, EarlyExit> ParseArguments(int argc, char** argv) {
     app.set_help_all_flag("--help-all", "Print this help with every command's options, and exit");
 
     try {
+        RefuseEmptyValues(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
         app.parse(argc, argv);
         if (options.script && !words.name.empty())
             throw CLI::ValidationError("-f runs a script: give no command with it");
@@ -267,24 +317,43 @@ std::variant<Invocation, EarlyExit> ParseArguments(int argc, char** argv) {
     return invocation;
 }
 
-CommandWords ParseScriptLine(const std::string& line) {
+struct ScriptLineParser::Parser {
     CommandWords words;
-    CLI::App app("rampctl script line");
-    app.set_help_flag(); // a script line asks for no help: --help is not an option there
-    AddCommands(app, words);
-    app.require_subcommand(1);
+    CLI::App app{"rampctl script line"};
+
+    Parser() {
+        app.set_help_flag(); // a script line asks for no help: --help is not an option there
+        AddCommands(app, words);
+        app.require_subcommand(1);
+    }
+};
+
+ScriptLineParser::ScriptLineParser() : parser_(std::make_unique<Parser>()) {}
+ScriptLineParser::~ScriptLineParser() = default;
+
+CommandWords ScriptLineParser::Parse(const std::string& line) {
+    Parser& p = *parser_;
+    p.words = {};
     try {
-        app.parse(line, false);
+        std::vector<std::string> words = CLI::detail::split_up(line);
+        RefuseEmptyValues(words);
+        // The parser takes its words from the back.
+        std::reverse(words.begin(), words.end());
+        p.app.parse(words);
     } catch (const CLI::ParseError& error) {
         // A line that names no command gets the message the command line would give.
-        if (app.get_subcommands().empty()) {
+        if (p.app.get_subcommands().empty()) {
             const auto words = CLI::detail::split_up(line);
             if (!words.empty())
                 throw UsageError("The following argument was not expected: " + words.front());
         }
         throw UsageError(error.what());
     }
-    return words;
+    return std::move(p.words);
+}
+
+CommandWords ParseScriptLine(const std::string& line) {
+    return ScriptLineParser().Parse(line);
 }
 
 } // namespace rampctl

@@ -12,8 +12,9 @@ namespace rampctl {
 
 namespace {
 
-// A number wider than its field keeps its low bits, as in the window's boxes.
-constexpr device::Fit Fit = device::Fit::LowBits;
+// rampctl means the numbers it is given: one wider than its field is a usage
+// error, never cut to its low bits as the window's typed boxes are.
+constexpr device::Fit Fit = device::Fit::Checked;
 
 std::string Joined(const std::vector<std::string>& words) {
     std::string out;
@@ -47,7 +48,8 @@ Action PlanRamp(const CommandWords& words) {
     const std::uint16_t divisor = device::TickDivisorOf(words.tickHz);
     const std::int32_t hz =
         words.tickHz ? text::ParseInteger(*words.tickHz) : protocol::DefaultTickHz;
-    return RampPreview{std::move(request), static_cast<std::uint32_t>(hz), divisor};
+    return RampPreview{std::move(request), ramp.fields,  static_cast<std::uint32_t>(hz), divisor,
+                       words.plot,         words.samples};
 }
 
 } // namespace

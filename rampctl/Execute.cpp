@@ -1,10 +1,16 @@
 #include "rampctl/Execute.h"
 
+#include "device/RampWaveform.h"
+#include "plot/Csv.h"
+#include "plot/Picture.h"
+#include "plot/Svg.h"
 #include "protocol/RampProtocol.h"
 #include "text/HexText.h"
 #include "text/Trim.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <span>
 
 namespace rampctl {
@@ -35,6 +41,7 @@ struct Sender {
         if (result.status == 0)
             outcome.output = shown;
         outcome.details.text("bytes", shown)
+            .numbers("data", result.received)
             .number("received", static_cast<std::int64_t>(result.received.size()));
         return result.status;
     }
@@ -53,38 +60,67 @@ Outcome Send(const Exchanges& exchanges, device::DeviceLibrary& library) {
     return outcome;
 }
 
-// The record as the window's ramp data field shows it (trimmed), and the
-// ramp's corners in time at the tick the divisor gives: one tick is divisor
-// periods of the 4 MHz clock.
-Outcome Preview(const RampPreview& preview) {
-    const device::Bytes& data = *preview.request.data;
-    const protocol::RampFields ramp =
-        protocol::DecodeRamp(std::span<const std::uint8_t, protocol::RampRecordSize>(
-            data.data(), protocol::RampRecordSize));
-    const double tick = static_cast<double>(preview.divisor) / device::TickClockHz;
-    const double up = ramp.rampUp * tick;
-    const double hold = ramp.hold * tick;
-    const double down = ramp.rampDown * tick;
-    const double period = up + hold + down;
-    const std::string record = text::Trim(text::BytesToHexText(data));
+// The text of a rate: whole hertz as such, else to 9 significant digits.
+std::string Hertz(double hz) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.9g Hz", hz);
+    return digits;
+}
 
+// The record as the window's ramp data field shows it (trimmed), and the
+// ramp's timing at the rate the divisor really gives, from the one waveform
+// the window's preview and the Python module draw too.
+Outcome Preview(const RampPreview& preview) {
+    const device::RampWaveform wave(preview.fields, preview.divisor);
+    const std::string record = text::Trim(text::BytesToHexText(*preview.request.data));
     Outcome outcome;
+    if (preview.plot) {
+        const std::string svg = plot::Svg(plot::Layout(wave));
+        std::FILE* file = std::fopen(preview.plot->c_str(), "we");
+        const bool written = file != nullptr &&
+                             std::fwrite(svg.data(), 1, svg.size(), file) == svg.size() &&
+                             std::fflush(file) == 0;
+        const int error = errno;
+        if (file != nullptr && std::fclose(file) != 0 && written) {
+            outcome.failure = "cannot write '" + *preview.plot + "': " + std::strerror(errno);
+            return outcome;
+        }
+        if (!written) {
+            outcome.failure = "cannot write '" + *preview.plot + "': " + std::strerror(error);
+            return outcome;
+        }
+    }
+    if (preview.samples) {
+        std::string csv = plot::Csv(wave);
+        if (!csv.empty() && csv.back() == '\n')
+            csv.pop_back();
+        outcome.output = std::move(csv);
+        return outcome;
+    }
+    // The rate asked for may not be one the divisor gives exactly.
+    const double given = wave.rateHz();
+    std::string rate = std::to_string(preview.tickHz) + " Hz";
+    if (given != static_cast<double>(preview.tickHz))
+        rate += " asked, " + Hertz(given) + " given";
     outcome.output = "record:    " + record + "\n" + "request:   C6 value " +
                      Hex4(preview.request.value) + " index " + Hex4(preview.request.index) + "\n" +
-                     "tick:      " + std::to_string(preview.tickHz) + " Hz, divisor " +
-                     std::to_string(preview.divisor) + ", " + Seconds(tick) + "\n" +
-                     "ramp-up:   " + Seconds(up) + "\n" + "hold:      " + Seconds(hold) + "\n" +
-                     "ramp-down: " + Seconds(down) + "\n" + "period:    " + Seconds(period);
+                     "tick:      " + rate + ", divisor " + std::to_string(preview.divisor) + ", " +
+                     Seconds(wave.tickSeconds()) + "\n" +
+                     "ramp-up:   " + Seconds(wave.rampUp().seconds) + "\n" +
+                     "hold:      " + Seconds(wave.hold().seconds) + "\n" +
+                     "ramp-down: " + Seconds(wave.rampDown().seconds) + "\n" +
+                     "period:    " + Seconds(wave.period().seconds);
     outcome.details.text("record", record)
         .number("value", preview.request.value)
         .number("index", preview.request.index)
         .number("tick_hz", preview.tickHz)
+        .real("tick_hz_given", given)
         .number("divisor", preview.divisor)
-        .real("tick_s", tick)
-        .real("ramp_up_s", up)
-        .real("hold_s", hold)
-        .real("ramp_down_s", down)
-        .real("period_s", period);
+        .real("tick_s", wave.tickSeconds())
+        .real("ramp_up_s", wave.rampUp().seconds)
+        .real("hold_s", wave.hold().seconds)
+        .real("ramp_down_s", wave.rampDown().seconds)
+        .real("period_s", wave.period().seconds);
     return outcome;
 }
 

@@ -1,91 +1,58 @@
 #include "rampctl/Json.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace rampctl {
 
-std::string JsonString(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned char>(c));
-                out += escaped;
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-    return out;
-}
-
-std::string& JsonObject::next(std::string_view key) {
-    if (!members_.empty())
-        members_ += ',';
-    members_ += JsonString(key);
-    members_ += ':';
-    return members_;
-}
-
 JsonObject& JsonObject::text(std::string_view key, std::string_view value) {
-    next(key) += JsonString(value);
+    members_[std::string(key)] = std::string(value);
     return *this;
 }
 
 JsonObject& JsonObject::number(std::string_view key, std::int64_t value) {
-    next(key) += std::to_string(value);
+    members_[std::string(key)] = value;
     return *this;
 }
 
 JsonObject& JsonObject::real(std::string_view key, double value) {
     char digits[32];
     std::snprintf(digits, sizeof digits, "%.9g", value);
-    next(key) += digits;
+    members_[std::string(key)] = std::strtod(digits, nullptr);
     return *this;
 }
 
 JsonObject& JsonObject::flag(std::string_view key, bool value) {
-    next(key) += value ? "true" : "false";
+    members_[std::string(key)] = value;
     return *this;
 }
 
 JsonObject& JsonObject::null(std::string_view key) {
-    next(key) += "null";
+    members_[std::string(key)] = nullptr;
     return *this;
 }
 
-JsonObject& JsonObject::raw(std::string_view key, std::string_view json) {
-    next(key) += json;
+JsonObject& JsonObject::numbers(std::string_view key, std::span<const std::uint8_t> values) {
+    members_[std::string(key)] = std::vector<std::uint8_t>(values.begin(), values.end());
+    return *this;
+}
+
+JsonObject& JsonObject::objects(std::string_view key, const std::vector<JsonObject>& values) {
+    auto array = nlohmann::ordered_json::array();
+    for (const JsonObject& value : values)
+        array.push_back(value.members_);
+    members_[std::string(key)] = std::move(array);
     return *this;
 }
 
 JsonObject& JsonObject::append(const JsonObject& other) {
-    if (other.members_.empty())
-        return *this;
-    if (!members_.empty())
-        members_ += ',';
-    members_ += other.members_;
+    for (const auto& [key, value] : other.members_.items())
+        members_[key] = value;
     return *this;
+}
+
+std::string JsonObject::str() const {
+    return members_.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 } // namespace rampctl

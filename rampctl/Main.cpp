@@ -1,8 +1,11 @@
 // rampctl: the ramp generator from a terminal and from scripts.
 #include "device/RidodiLibrary.h"
+#include "rampctl/AmbiguousDevice.h"
 #include "rampctl/CommandLine.h"
+#include "rampctl/Output.h"
 #include "rampctl/Run.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <variant>
 
@@ -19,16 +22,35 @@ void SetLibraryEnvironment(const rampctl::GlobalOptions& options) {
         setenv("RIDODI_TRACE", options.trace->c_str(), 1);
 }
 
-} // namespace
+// list, udev-rule and a dry run ask nothing of the device.
+bool ReachesTheDevice(const rampctl::Invocation& invocation) {
+    if (!invocation.command)
+        return true; // a script
+    const rampctl::CommandWords& words = *invocation.command;
+    return words.name != "list" && words.name != "udev-rule" && !words.dryRun;
+}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     auto parsed = rampctl::ParseArguments(argc, argv);
     if (const auto* early = std::get_if<rampctl::EarlyExit>(&parsed))
         return early->status;
     const auto& invocation = std::get<rampctl::Invocation>(parsed);
     SetLibraryEnvironment(invocation.options);
+    if (ReachesTheDevice(invocation)) {
+        const char* named = std::getenv("RIDODI_DEVICE");
+        if (const auto ambiguous = rampctl::AmbiguousDevice(named != nullptr ? named : "")) {
+            std::fprintf(stderr, "rampctl: %s\n", ambiguous->c_str());
+            return rampctl::UsageFailed;
+        }
+    }
     device::RidodiLibrary library;
     if (invocation.command)
         return rampctl::RunCommand(*invocation.command, library, invocation.options.json);
     return rampctl::RunScript(*invocation.options.script, library, invocation.options.json);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return rampctl::FinishOutput(Run(argc, argv));
 }

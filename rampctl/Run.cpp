@@ -4,12 +4,13 @@
 #include "rampctl/CommandLine.h"
 #include "rampctl/Execute.h"
 #include "rampctl/Json.h"
+#include "rampctl/Output.h"
+#include "rampctl/ScriptFile.h"
+#include "text/ErrorText.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -48,11 +49,7 @@ struct Reporter {
         return object;
     }
 
-    static void Print(std::FILE* stream, const std::string& text) {
-        std::fputs(text.c_str(), stream);
-        std::fputc('\n', stream);
-        std::fflush(stream); // a script's lines reach a pipe as they run
-    }
+    static void Print(std::FILE* stream, const std::string& text) { PrintLine(stream, text); }
 
     ExitStatus UsageError(const std::string& command, const std::string& message) const {
         Print(stderr, where + message);
@@ -63,6 +60,12 @@ struct Reporter {
 
     ExitStatus Result(const std::string& command, const Outcome& outcome,
                       const std::string& reason) const {
+        if (!outcome.failure.empty()) {
+            Print(stderr, where + outcome.failure);
+            if (json)
+                Print(stdout, Head(command).null("status").text("text", outcome.failure).str());
+            return DeviceFailed;
+        }
         const std::string status =
             outcome.status == 0 ? std::string() : device::StatusText(outcome.status);
         if (outcome.status != 0)
@@ -90,42 +93,13 @@ std::variant<Command, std::string> Planned(const CommandWords& words) {
     }
 }
 
-std::variant<CommandWords, std::string> ParsedLine(const std::string& line) {
+std::variant<CommandWords, std::string> ParsedLine(ScriptLineParser& parser,
+                                                   const std::string& line) {
     try {
-        return ParseScriptLine(line);
+        return parser.Parse(line);
     } catch (const std::exception& error) {
         return ErrorBoxText(error);
     }
-}
-
-struct ScriptLine {
-    int number = 0;
-    std::string text;
-};
-
-bool Skipped(const std::string& line) {
-    const auto first = line.find_first_not_of(" \t\r");
-    return first == std::string::npos || line[first] == '#';
-}
-
-std::optional<std::vector<ScriptLine>> ReadScript(const std::string& path) {
-    std::ifstream file;
-    std::istream* in = &std::cin;
-    if (path != "-") {
-        file.open(path);
-        if (!file)
-            return std::nullopt;
-        in = &file;
-    }
-    std::vector<ScriptLine> lines;
-    std::string text;
-    for (int number = 1; std::getline(*in, text); ++number) {
-        if (!text.empty() && text.back() == '\r')
-            text.pop_back();
-        if (!Skipped(text))
-            lines.push_back({number, text});
-    }
-    return lines;
 }
 
 } // namespace
@@ -143,15 +117,19 @@ ExitStatus RunCommand(const CommandWords& words, device::DeviceLibrary& library,
 
 ExitStatus RunScript(const std::string& path, device::DeviceLibrary& library, bool json) {
     const std::string name = path == "-" ? "<stdin>" : path;
-    const auto lines = ReadScript(path);
-    if (!lines) {
-        const Reporter reporter{json, {}, {}};
-        return reporter.UsageError("", "cannot read '" + name + "': " + std::strerror(errno));
+    auto read = ReadScript(path);
+    if (const auto* error = std::get_if<ScriptReadError>(&read)) {
+        if (error->line == 0)
+            return Reporter{json, {}, {}}.UsageError(
+                "", text::ErrorText("cannot read '" + name + "': " + error->message));
+        const Reporter reporter{json, name + ":" + std::to_string(error->line) + ": ", error->line};
+        return reporter.UsageError("", text::ErrorText(error->message));
     }
+    ScriptLineParser parser;
     std::vector<std::pair<Reporter, Command>> commands;
-    for (const ScriptLine& line : *lines) {
+    for (const ScriptLine& line : std::get<std::vector<ScriptLine>>(read)) {
         const Reporter reporter{json, name + ":" + std::to_string(line.number) + ": ", line.number};
-        auto parsed = ParsedLine(line.text);
+        auto parsed = ParsedLine(parser, line.text);
         if (const auto* error = std::get_if<std::string>(&parsed))
             return reporter.UsageError("", *error);
         const CommandWords& words = std::get<CommandWords>(parsed);

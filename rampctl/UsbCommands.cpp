@@ -1,22 +1,31 @@
 // list and udev-rule: what the system knows about USB devices.
 #include "device/UsbDevices.h"
 #include "rampctl/Execute.h"
+#include "rampctl/PrintableText.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace rampctl {
 
 namespace {
 
-// A device string in quotes, as it may hold blanks.
+// A device string in quotes, as it may hold blanks; escaped, so one device
+// stays one line.
 std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
+    return "\"" + PrintableText(text) + "\"";
 }
 
 JsonObject& OptionalText(JsonObject& object, std::string_view key,
                          const std::optional<std::string>& text) {
     return text ? object.text(key, *text) : object.null(key);
+}
+
+std::string SerialText(const device::UsbDeviceInfo& device) {
+    if (device.serial)
+        return PrintableText(*device.serial);
+    return device.serialUnknown ? "unknown" : "none";
 }
 
 } // namespace
@@ -28,17 +37,17 @@ Outcome ListUsbDevices(const ListDevices& list) {
     if (list.ids)
         ids = device::UsbIds{list.ids->vendor, list.ids->product};
     std::string lines;
-    std::string array = "[";
+    std::vector<JsonObject> entries;
     for (const device::UsbDeviceInfo& device : device::ListUsbDevices(ids)) {
         const std::string& setting = device.setting;
-        std::string line = setting + " serial=" + device.serial.value_or("none");
+        std::string line = setting + " serial=" + SerialText(device);
         if (device.manufacturer)
             line += " manufacturer=" + Quoted(*device.manufacturer);
         if (device.productName)
             line += " product=" + Quoted(*device.productName);
         line += device.accessible ? " access=yes" : " access=no";
         if (!device.accessible && !device.problem.empty())
-            line += " (" + device.problem + ")";
+            line += " (" + PrintableText(device.problem) + ")";
         if (!lines.empty())
             lines += '\n';
         lines += line;
@@ -49,19 +58,17 @@ Outcome ListUsbDevices(const ListDevices& list) {
             .number("bus", device.bus)
             .text("ports", device.portPath);
         OptionalText(entry, "serial", device.serial);
+        entry.flag("serial_unknown", device.serialUnknown);
         OptionalText(entry, "manufacturer", device.manufacturer);
         OptionalText(entry, "product_name", device.productName);
         entry.flag("accessible", device.accessible).text("problem", device.problem);
-        if (array.size() > 1)
-            array += ',';
-        array += entry.str();
+        entries.push_back(std::move(entry));
     }
-    array += ']';
 
     Outcome outcome;
     if (!lines.empty())
         outcome.output = lines;
-    outcome.details.raw("devices", array);
+    outcome.details.objects("devices", entries);
     return outcome;
 }
 

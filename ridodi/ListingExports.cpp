@@ -114,9 +114,9 @@ RidodiDeviceList* RidodiListDevices(unsigned flags, uint16_t vendor, uint16_t pr
             const ridodi::UsbDeviceInfo& d = entry.info;
             list->views.push_back({entry.setting.c_str(), entry.ids.c_str(), d.vendor, d.product,
                                    d.bus, d.portPath.c_str(), textOrNull(d.serial),
-                                   textOrNull(d.manufacturer), textOrNull(d.productName),
-                                   d.accessible ? 1 : 0, d.accessDenied ? 1 : 0,
-                                   d.problem.c_str()});
+                                   d.serialUnknown ? 1 : 0, textOrNull(d.manufacturer),
+                                   textOrNull(d.productName), d.accessible ? 1 : 0,
+                                   d.accessDenied ? 1 : 0, d.problem.c_str()});
         }
         return list.release();
     } catch (const std::bad_alloc&) {

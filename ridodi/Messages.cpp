@@ -31,15 +31,43 @@ Listeners& listeners() {
 
 thread_local HeldMessages* heldOnThisThread = nullptr;
 
-void deliver(const std::string& message) {
+// A message is one line: a newline or another control character in it (a
+// device setting can hold any) is written as an escape.
+std::string oneLine(const std::string& message) {
+    std::string line;
+    line.reserve(message.size());
+    for (const char c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            line += "\\n";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            static constexpr char Digits[] = "0123456789abcdef";
+            line += "\\x";
+            line += Digits[byte >> 4];
+            line += Digits[byte & 0xF];
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
+void deliver(const std::string& said) {
+    const std::string message = oneLine(said);
     Listeners& l = listeners();
     const std::lock_guard lock(l.mutex);
     if (l.sink)
         l.sink(message);
     else
         toStandardError(message);
-    if (l.callback != nullptr)
-        l.callback(message.c_str(), l.context);
+    if (l.callback != nullptr) {
+        // A C callback cannot throw; a C++ one that does must not end the
+        // process from inside the library.
+        try {
+            l.callback(message.c_str(), l.context);
+        } catch (...) {
+        }
+    }
 }
 
 } // namespace

@@ -67,6 +67,19 @@ int openStandardError() {
     return fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
 }
 
+// A program started with a standard stream closed would see the trace take
+// that descriptor, and its own output (an error text on "standard error")
+// would land in the trace. The trace keeps to descriptors from 3 up.
+int aboveStandardStreams(int fd) {
+    if (fd < 0 || fd > STDERR_FILENO)
+        return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return moved;
+}
+
 // A pipe whose reader went away answers EPIPE and raises SIGPIPE, which
 // would end the program: the signal is blocked for the write and taken back
 // when the write raised it.
@@ -95,8 +108,13 @@ ssize_t writeWithoutSigpipe(int fd, const char* bytes, std::size_t count) {
 // ever, so the total is told once more as the process exits: on standard
 // error only, since a program's message callback may be gone by then.
 std::atomic<std::uint64_t> linesLostInAll{0};
+// The process that lost them: a forked child inherits the count and the
+// exit handler, but the lines were never its own to tell.
+std::atomic<pid_t> losingProcess{0};
 
 void tellLinesLostInAll() {
+    if (losingProcess.load() != ::getpid())
+        return;
     const std::uint64_t lost = linesLostInAll.load();
     const std::string text = "ridodi: RIDODI_TRACE lost " + std::to_string(lost) +
                              (lost == 1 ? " line" : " lines") + " in all\n";
@@ -136,8 +154,8 @@ std::string TraceSink::open(const std::string& target) {
     if (target.empty())
         return {};
     // Created for its owner alone: a trace can hold device data.
-    const int fd =
-        target == "-" ? openStandardError() : ::open(target.c_str(), AppendFlags | O_CREAT, 0600);
+    const int fd = aboveStandardStreams(
+        target == "-" ? openStandardError() : ::open(target.c_str(), AppendFlags | O_CREAT, 0600));
     if (fd < 0) {
         const int error = errno;
         std::string text =
@@ -206,8 +224,10 @@ void TraceSink::line(const std::string& text) {
     if (written >= gap)
         lost_ = 0; // the count went out; only this line is lost
     ++lost_;
-    if (linesLostInAll.fetch_add(1) == 0)
+    if (linesLostInAll.fetch_add(1) == 0) {
+        losingProcess = ::getpid();
         std::atexit(tellLinesLostInAll);
+    }
     if (written > 0)
         cut_ = written != gap;
     if (!toldLoss_) {

@@ -36,6 +36,8 @@ struct Search {
     int listError = LIBUSB_SUCCESS;         // the devices could not be listed
     int openError = LIBUSB_SUCCESS; // the first device with the ids that could not be opened
     bool unanswered = false;        // a device with the ids did not answer for its serial
+    UsbPlace place;                 // where the opened device sits
+    int others = 0;                 // further devices the target names as well
 };
 
 class UsbBackend final : public Backend {
@@ -108,6 +110,14 @@ private:
             return explain(search);
         handle_ = search.handle;
         lastMessage_.clear();
+        // Ids alone may name several devices; the first one found is opened,
+        // and the user hears which, and how to name exactly one.
+        if (search.others > 0)
+            say_("USB device " + described(target_) + " names " +
+                 std::to_string(search.others + 1) + " devices; opened the one at " +
+                 placeText(search.place) +
+                 ". Name one with usb:" + usbIds(target_.vendor, target_.product) +
+                 ":SERIAL or usb:" + usbIds(target_.vendor, target_.product) + "@BUS-PORT");
         return status::Success;
     }
 
@@ -121,13 +131,20 @@ private:
             search.listError = static_cast<int>(count);
             return search;
         }
-        for (ssize_t i = 0; i < count && search.handle == nullptr; ++i) {
+        const bool byIdsAlone = !target_.serial && !target_.place;
+        for (ssize_t i = 0; i < count; ++i) {
             libusb_device_descriptor descriptor{};
             if (libusb_get_device_descriptor(list[i], &descriptor) < 0 ||
                 descriptor.idVendor != target_.vendor || descriptor.idProduct != target_.product)
                 continue;
             if (target_.place && placeOf(list[i]) != *target_.place)
                 continue;
+            if (search.handle != nullptr) {
+                // Found already: only count who else the ids name.
+                if (byIdsAlone)
+                    ++search.others;
+                continue;
+            }
             libusb_device_handle* candidate = nullptr;
             if (const int result = libusb_open(list[i], &candidate); result < 0) {
                 if (search.openError == LIBUSB_SUCCESS)
@@ -136,8 +153,10 @@ private:
             }
             if (target_.serial && !hasTargetSerial(candidate, descriptor.iSerialNumber, search))
                 libusb_close(candidate);
-            else
+            else {
                 search.handle = candidate;
+                search.place = placeOf(list[i]);
+            }
         }
         libusb_free_device_list(list, 1);
         return search;

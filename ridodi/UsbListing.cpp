@@ -26,6 +26,37 @@ std::string whyNotOpened(int error, const UsbDeviceInfo& device) {
     }
 }
 
+// What sysfs tells of the device without opening it, where the system has
+// sysfs: its files are readable by every user. Absent when it cannot say.
+std::optional<std::string> fromSysfs(const UsbDeviceInfo& device, const char* attribute) {
+    std::string path = "/sys/bus/usb/devices/" + std::to_string(device.bus);
+    path += '-';
+    path += device.portPath;
+    path += '/';
+    path += attribute;
+    std::FILE* file = std::fopen(path.c_str(), "re");
+    if (file == nullptr)
+        return std::nullopt;
+    std::array<char, 256> text{};
+    const std::size_t length = std::fread(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    std::string value(text.data(), length);
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\0'))
+        value.pop_back();
+    return value;
+}
+
+// A device this user may not open: its strings from sysfs where it has
+// them, and the serial unknown where it cannot tell.
+void examineFromOutside(const libusb_device_descriptor& descriptor, UsbDeviceInfo& device) {
+    if (device.portPath.empty())
+        return; // a root hub: sysfs names it otherwise, and it is no ramp generator
+    device.manufacturer = fromSysfs(device, "manufacturer");
+    device.productName = fromSysfs(device, "product");
+    device.serial = fromSysfs(device, "serial");
+    device.serialUnknown = !device.serial && descriptor.iSerialNumber != 0;
+}
+
 // Opens the device to learn whether this user may, and reads its strings.
 void examine(libusb_device* usb, const libusb_device_descriptor& descriptor, unsigned timeoutMs,
              UsbDeviceInfo& device) {
@@ -33,6 +64,7 @@ void examine(libusb_device* usb, const libusb_device_descriptor& descriptor, uns
     if (const int result = libusb_open(usb, &handle); result < 0) {
         device.problem = whyNotOpened(result, device);
         device.accessDenied = result == LIBUSB_ERROR_ACCESS;
+        examineFromOutside(descriptor, device);
         return;
     }
     device.accessible = true;

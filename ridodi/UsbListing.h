@@ -14,6 +14,7 @@ struct UsbDeviceInfo {
     std::uint8_t bus = 0;
     std::string portPath;                    // "4.2": the ports from the root hub down
     std::optional<std::string> serial;       // absent when the device has none or it is unreadable
+    bool serialUnknown = false;              // unreadable: the device may have one
     std::optional<std::string> manufacturer; // string descriptors, when readable
     std::optional<std::string> productName;
     bool accessible = false;   // this user may open it

@@ -90,7 +90,11 @@ UsbText UsbStringReader::read(std::uint8_t index) {
     const int length = request(index, *language_, buffer.data());
     if (length < 0)
         return {std::nullopt, length};
-    return {utf8FromUtf16le(buffer.data() + 2, static_cast<std::size_t>(length) - 2), 0};
+    std::string text = utf8FromUtf16le(buffer.data() + 2, static_cast<std::size_t>(length) - 2);
+    // Devices pad fixed-size strings (serials above all) with NULs.
+    while (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    return {std::move(text), 0};
 }
 
 } // namespace ridodi

@@ -91,8 +91,9 @@ RIDODI_API uint32_t RidodiSetBoardRange(RidodiDevice* device, uint32_t range);
 
 /* Receives each message of the library (why no device answers, a setting
  * that is malformed, a trace that lost lines): one line of text without a
- * newline, valid for the call only. The callback must not throw: the
- * library is C, and an exception leaving it ends the process. */
+ * newline (control characters in it are escaped), valid for the call only.
+ * The callback must not throw; an exception that leaves it anyway is caught
+ * and dropped by the library. */
 typedef void (*RidodiMessageCallback)(const char* message, void* context);
 
 /* Registers `callback`, called with `context` for every message from then
@@ -144,6 +145,7 @@ typedef struct RidodiDeviceInfo {
     uint8_t bus;
     const char* port_path;    /* "4.2": the ports from the root hub down; "" for a root hub */
     const char* serial;       /* NULL when it has none or it could not be read */
+    int serial_unknown;       /* could not be read: the device may have one */
     const char* manufacturer; /* string descriptors, NULL when unreadable */
     const char* product_name;
     int accessible;      /* this user may open it */

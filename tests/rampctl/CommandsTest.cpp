@@ -72,17 +72,22 @@ TEST_F(Rampctl, EachCommandSendsWhatTheWindowSends) {
          {"GenericVendorWrite request=C6 value=0001 index=0000 size=9 status=0 "
           "data=00 00 87 13 88 13 64 00 1E"},
          ""},
-        // Each field keeps its low bits, with no error, as in the window.
-        {{"ramp", "--load-only", "--dac", "1", "--bias", "-1", "--amplitude", "70000", "--up", "1",
-          "--hold", "0x10", "--down", "300"},
+        // The largest value of each field, in decimal and in hexadecimal.
+        {{"ramp", "--load-only", "--dac", "1", "--bias", "65535", "--amplitude", "$1170", "--up",
+          "1", "--hold", "0x10", "--down", "255"},
          {"GenericVendorWrite request=C6 value=0000 index=0001 size=9 status=0 "
-          "data=FF FF 70 11 01 00 10 00 2C"},
+          "data=FF FF 70 11 01 00 10 00 FF"},
          ""},
-        {{"ramp", "--dac", "-1"},
+        {{"ramp", "--dac", "65535"},
          {"GenericVendorWrite request=C6 value=0001 index=FFFF size=9 status=31 "
           "data=00 00 87 13 88 13 64 00 1E"},
          "",
          1},
+        // The program's options may come after the command too.
+        {{"start", "0", "--json"},
+         {"GenericVendorWrite request=C6 value=0001 index=0000 size=0 status=0 data=null"},
+         R"({"command":"start","status":0,"text":""})"
+         "\n"},
         {{"start", "1"},
          {"GenericVendorWrite request=C6 value=0001 index=0001 size=0 status=0 data=null"},
          ""},
@@ -108,7 +113,7 @@ TEST_F(Rampctl, EachCommandSendsWhatTheWindowSends) {
          {"GenericVendorWrite request=C6 value=8000 index=0001 size=0 status=0 data=null"},
          ""},
         {{"range", "3"}, {"DACSetBoardRange range=3 status=0"}, ""},
-        {{"range", "-1"}, {"DACSetBoardRange range=4294967295 status=0"}, ""},
+        {{"range", "2147483647"}, {"DACSetBoardRange range=2147483647 status=0"}, ""},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -128,12 +133,21 @@ TEST_F(Rampctl, DryRunSendsNothingAndShowsTheRampInTime) {
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.out, "record:    00 00 87 13 88 13 64 00 1E\n"
                           "request:   C6 value 0000 index 0002\n"
-                          "tick:      3000 Hz, divisor 1333, 0.00033325 s\n"
+                          "tick:      3000 Hz asked, 3000.75019 Hz given, divisor 1333, "
+                          "0.00033325 s\n"
                           "ramp-up:   1.66625 s\n"
                           "hold:      0.033325 s\n"
                           "ramp-down: 0.0099975 s\n"
                           "period:    1.7095725 s\n");
-    // The default rate is the window's, 2500 Hz: 0.4 ms a tick.
+    // A divisor of 1 is the fastest tick there is: 4 MHz, whatever was asked above it.
+    result = Run({"ramp", "--dry-run", "--tick", "3000000"});
+    EXPECT_NE(result.out.find("tick:      3000000 Hz asked, 4000000 Hz given, divisor 1,"),
+              std::string::npos)
+        << result.out;
+    // The default rate is the window's, 2500 Hz: 0.4 ms a tick, exactly.
+    result = Run({"ramp", "--dry-run"});
+    EXPECT_NE(result.out.find("tick:      2500 Hz, divisor 1600, 0.0004 s\n"), std::string::npos)
+        << result.out;
     result = Run({"ramp", "--dry-run", "--up", "10", "--hold", "0", "--down", "5"});
     EXPECT_NE(result.out.find("ramp-up:   0.004 s\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("period:    0.006 s\n"), std::string::npos) << result.out;
@@ -178,7 +192,21 @@ TEST_F(Rampctl, ArgumentErrorsExitWith2AndSendNothing) {
         {{"frob"}, "The following argument was not expected: frob\n", false},
         {{"start"}, "DAC is required\n", false},
         {{"read", "--bogus"}, "The following argument was not expected: --bogus\n", false},
-        {{"read", "--json"}, "The following argument was not expected: --json\n", false},
+        // A value out of its field's range is refused, never cut to its low bits.
+        {{"ramp", "--amplitude", "70000", "--down", "300"},
+         "'70000' is out of range for amplitude; use 0 to 65535.\n"},
+        {{"ramp", "--down", "256"}, "'256' is out of range for ramp-down; use 0 to 255.\n"},
+        {{"ramp", "--bias", "-1"}, "'-1' is out of range for bias; use 0 to 65535.\n"},
+        {{"ramp", "--dac", "65536"}, "'65536' is out of range for dac; use 0 to 65535.\n"},
+        {{"read", "--index", "65536"}, "'65536' is out of range for index; use 0 to 65535.\n"},
+        {{"write", "--value", "$10000"}, "'$10000' is out of range for value; use 0 to 65535.\n"},
+        {{"range", "-1"}, "'-1' is out of range for range; use 0 to 2147483647.\n"},
+        // An empty "--opt=" would take the next word as its value.
+        {{"write", "--value=", "01", "00"}, "--value: an empty value; give one", false},
+        {{"write", "--index=", "01", "02", "03"}, "--index: an empty value; give one", false},
+        {{"--trace", "/nonexistent/x", "start", "all"},
+         "--trace: cannot append to '/nonexistent/x': No such file or directory\n",
+         false},
         {{"tick", "100", "200"}, "The following argument was not expected: 200\n", false},
         {{"ramp", "--tick", "100"}, "--tick requires --dry-run\n", false},
         // The device options follow the library's rules for its variables.
@@ -305,10 +333,86 @@ TEST_F(Rampctl, AScriptWithAnErrorSendsNothingAndNamesTheLine) {
 }
 
 TEST_F(Rampctl, AScriptThatCannotBeReadIsAUsageError) {
-    const ProcessResult result = Run({"-f", folder.path("missing")});
+    ProcessResult result = Run({"-f", folder.path("missing")});
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.err,
-              "cannot read '" + folder.path("missing") + "': No such file or directory\n");
+              "cannot read '" + folder.path("missing") + "': No such file or directory.\n");
+    // A folder opens, but cannot be read: it is no script that ran to its end.
+    result = Run({"-f", folder.path("")});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, "cannot read '" + folder.path("") + "': Is a directory.\n");
+    // Nor is a standard input that is closed.
+    result = RunProcess(
+        {"sh", "-c", "exec \"$0\" --device sim --trace \"$1\" -f - <&-", RAMPCTL_PATH, trace});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, "cannot read '<stdin>': Bad file descriptor.\n");
+    EXPECT_TRUE(FileLines(trace).empty());
+}
+
+// What cannot be read as it was written sends nothing, not even the lines
+// before it, and memory stays bounded whatever the input.
+TEST_F(Rampctl, AScriptIsReadWithinBoundsOrNotAtAll) {
+    std::string longWrite = "write";
+    for (int i = 0; i < 65536; ++i)
+        longWrite += " 00";
+    struct Case {
+        std::string script;
+        std::string message;
+    };
+    const Case cases[] = {
+        {std::string("start 0\nwrite 00 00 87 13 88 13 64 00 1E\0 00 00 zz\nstop all\n", 48),
+         "<stdin>:2: the line holds a NUL byte.\n"},
+        {"start 0\n" + std::string(200'001, 'a') + "\nstop all\n",
+         "<stdin>:2: the line is longer than 200000 characters.\n"},
+        {"start 0\n" + longWrite + "\n",
+         "<stdin>:2: a write of 65536 bytes is longer than one transfer carries; use at most "
+         "65535.\n"},
+        {"start 0\n" + std::string(64u << 20, '\n') + "start 1\n",
+         "cannot read '<stdin>': it is larger than 64 MiB.\n"},
+        // As a shell writes "--index=$UNSET" into a generated script.
+        {"start 0\nwrite --index= 01 02 03\n",
+         "<stdin>:2: --index: an empty value; give one, or leave the option out.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const ProcessResult result = Run({"-f", "-"}, c.script);
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_TRUE(FileLines(trace).empty());
+    }
+}
+
+// Output that is lost is a failure, whatever the command.
+TEST_F(Rampctl, OutputThatCannotBeWrittenIsAnError) {
+    for (const std::string command :
+         {"udev-rule 1234:abcd", "read", "--json start 0", "--help", "ramp --dry-run"}) {
+        SCOPED_TRACE(command);
+        const ProcessResult result = RunProcess(
+            {"sh", "-c", "exec \"$0\" --device sim " + command + " >/dev/full", RAMPCTL_PATH});
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, "rampctl: cannot write standard output: No space left on device\n");
+    }
+}
+
+// With standard error closed, the trace must not take its descriptor and
+// then receive the program's error text.
+TEST_F(Rampctl, TheTraceNeverTakesAStandardStream) {
+    const ProcessResult result =
+        RunProcess({"sh", "-c", "exec \"$0\" --device sim --trace \"$1\" read --value 1 2>&-",
+                    RAMPCTL_PATH, trace});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(FileLines(trace),
+              std::vector<std::string>{"GenericVendorRead request=C6 value=0001 index=0000 "
+                                       "capacity=22 received=0 status=31 data="});
+}
+
+// A library message is one line, whatever the setting it quotes.
+TEST_F(Rampctl, ALibraryMessageStaysOneLine) {
+    const ProcessResult result =
+        RunProcess({RAMPCTL_PATH, "start", "0"}, {"RIDODI_DEVICE=usb:1234:abcd:x\ny"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
+              "ridodi: USB device 1234:abcd with serial 'x\\ny' is not connected");
 }
 
 } // namespace

@@ -48,9 +48,10 @@ struct JsonCase {
 TEST_F(RampctlJson, EveryCommandPrintsOneObject) {
     const JsonCase cases[] = {
         {{"read", "--length", "3"},
-         R"({"bytes": "00 00 00", "command": "read", "received": 3, "status": 0, "text": ""})"},
+         R"({"bytes": "00 00 00", "command": "read", "data": [0, 0, 0], "received": 3, )"
+         R"("status": 0, "text": ""})"},
         {{"read", "--value", "1"},
-         R"({"bytes": "", "command": "read", "received": 0, "status": 31, )"
+         R"({"bytes": "", "command": "read", "data": [], "received": 0, "status": 31, )"
          R"("text": "31: A device attached to the system is not functioning."})",
          1},
         {{"start", "all"}, R"({"command": "start", "status": 0, "text": ""})"},
@@ -58,12 +59,17 @@ TEST_F(RampctlJson, EveryCommandPrintsOneObject) {
          R"({"command": "ramp", "divisor": 1600, "hold_s": 0.002, "index": 0, )"
          R"("period_s": 0.008, "ramp_down_s": 0.002, "ramp_up_s": 0.004, )"
          R"("record": "00 00 87 13 0A 00 05 00 05", "status": 0, "text": "", )"
-         R"("tick_hz": 2500, "tick_s": 0.0004, "value": 1})"},
+         R"("tick_hz": 2500, "tick_hz_given": 2500.0, "tick_s": 0.0004, "value": 1})"},
         // Nothing was sent: no status, and the error box's text.
         {{"tick", "0"}, R"({"command": "tick", "status": null, "text": "Division by zero."})", 2},
         // A control character in a message is escaped.
         {{"write", "1\t2"},
          R"({"command": "write", "status": null, "text": "'$1\t2' is not a valid integer value."})",
+         2},
+        // Bytes that are not UTF-8 are replaced: the output stays valid JSON.
+        {{"write", "\xff\xfe"},
+         R"({"command": "write", "status": null, )"
+         R"("text": "'$\ufffd\ufffd' is not a valid integer value."})",
          2},
         {{"read", "--bogus"},
          R"({"command": "read", "status": null, )"
@@ -102,7 +108,8 @@ TEST_F(RampctlJson, AScriptPrintsOneObjectPerLineItRan) {
     EXPECT_EQ(ParsedBack(result.out),
               R"({"command": "start", "line": 1, "status": 0, "text": ""})"
               "\n"
-              R"({"bytes": "00 01", "command": "read", "line": 3, "received": 2, "status": 0, )"
+              R"({"bytes": "00 01", "command": "read", "data": [0, 1], "line": 3, "received": 2, )"
+              R"("status": 0, )"
               R"("text": ""})"
               "\n"
               R"({"command": "write", "line": 4, "status": 31, )"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,11 +89,64 @@ TEST_F(RampctlUsb, ChoosesATwinBySerialOrByPortPath) {
     EXPECT_EQ(FileLines(trace).size(), 3u);
 }
 
+// Ids alone name both twins: rampctl will not guess which one was meant.
+TEST_F(RampctlUsb, IdsThatNameTwoDevicesAreAUsageErrorThatListsThem) {
+    const ProcessResult result = Run({"--device", "usb:1234:5678", "start", "0"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, "rampctl: 'usb:1234:5678' names 2 attached devices; name one of them:\n"
+                          "  usb:1234:5678@1-4.1  or  usb:1234:5678:EMU0001\n"
+                          "  usb:1234:5678@1-4.2  or  usb:1234:5678:EMU0002\n");
+    EXPECT_TRUE(first.transfers().empty());
+    EXPECT_TRUE(second.transfers().empty());
+    EXPECT_TRUE(FileLines(trace).empty());
+    // Listing them and a dry run reach no device, so they need no choice.
+    EXPECT_EQ(Run({"--device", "usb:1234:5678", "ramp", "--dry-run"}).exitStatus, 0);
+}
+
 TEST_F(RampctlUsb, ADeviceThatIsNotThereIsADeviceError) {
     const ProcessResult result = Run({"--device", "usb:1234:5678@1-3", "start", "0"});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_NE(result.err.find("1167: The device is not connected.\n"), std::string::npos)
         << result.err;
+}
+
+} // namespace
+
+namespace {
+
+// Device strings are the device's to choose: one device stays one line, and
+// nothing in them reaches the terminal raw.
+TEST(RampctlUsbStrings, HostileStringsCannotHideInventOrCommand) {
+    const UsbIdentity identities[] = {
+        {0x1234, 0x5678, std::string("PAD\0\0\0", 6), 1, 2, "1"},
+        {0x1234, 0x5678, "L1\nusb:1234:5678@9-9 serial=FAKE", 1, 3, "2"},
+        // The emulator sends each byte of its strings as a character: U+00C2, then U+009B (CSI).
+        {0x1234, 0x5678, "\x1b[2J\x1b]0;title\a", 1, 4, "3", "Q\"uote\\",
+         "\xc2\x9b"
+         "31m"},
+        {0x1234, 0x5678, "LAST", 1, 5, "4"},
+    };
+    std::vector<std::unique_ptr<UsbEmulator>> devices;
+    for (const UsbIdentity& identity : identities) {
+        devices.push_back(std::make_unique<UsbEmulator>(identity));
+        devices.back()->plug();
+    }
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const ProcessResult result =
+        RunProcess({RAMPCTL_PATH, "list", "1234:5678"},
+                   {"LD_PRELOAD=libumockdev-preload.so.0",
+                    "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "usb:1234:5678@1-1 serial=PAD manufacturer=\"Emulated Instruments\" "
+              "product=\"Ramp generator\" access=yes\n"
+              "usb:1234:5678@1-2 serial=L1\\x0ausb:1234:5678@9-9 serial=FAKE "
+              "manufacturer=\"Emulated Instruments\" product=\"Ramp generator\" access=yes\n"
+              "usb:1234:5678@1-3 serial=\\x1b[2J\\x1b]0;title\\x07 "
+              "manufacturer=\"Q\\\"uote\\\\\" product=\"\xc3\x82\\x9b"
+              "31m\" access=yes\n"
+              "usb:1234:5678@1-4 serial=LAST manufacturer=\"Emulated Instruments\" "
+              "product=\"Ramp generator\" access=yes\n");
 }
 
 } // namespace

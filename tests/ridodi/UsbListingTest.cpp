@@ -100,10 +100,11 @@ TEST_F(UsbListing, DeniedAccessSaysWhichCommandPrintsTheRule) {
 
 TEST(UsbNames, IdsSpecAndUdevRule) {
     EXPECT_EQ(usbIds(0x1D50, 0x6018), "1d50:6018");
-    EXPECT_EQ(usbDeviceSetting({0x1D50, 0x6018, 12, "4.2.7", {}, {}, {}, true, {}}),
+    EXPECT_EQ(usbDeviceSetting({0x1D50, 0x6018, 12, "4.2.7", {}, false, {}, {}, true, {}}),
               "usb:1d50:6018@12-4.2.7");
     // A root hub has no port path; its ids name it.
-    EXPECT_EQ(usbDeviceSetting({0x1D6B, 0x0002, 1, "", {}, {}, {}, true, {}}), "usb:1d6b:0002");
+    EXPECT_EQ(usbDeviceSetting({0x1D6B, 0x0002, 1, "", {}, false, {}, {}, true, {}}),
+              "usb:1d6b:0002");
     // udev compares with sysfs, which writes the ids in lowercase.
     EXPECT_EQ(udevRuleLine(0xABCD, 0x00EF),
               R"(SUBSYSTEM=="usb", ATTRS{idVendor}=="abcd", ATTRS{idProduct}=="00ef", )"

@@ -20,6 +20,7 @@ struct UsbDeviceInfo {
     std::uint8_t bus = 0;
     std::string portPath;                    // "4.2"; empty for a root hub
     std::optional<std::string> serial;       // absent when it has none or it is unreadable
+    bool serialUnknown = false;              // unreadable: it may have one
     std::optional<std::string> manufacturer; // string descriptors, when readable
     std::optional<std::string> productName;
     bool accessible = false;   // this user may open it

@@ -2,6 +2,7 @@
 
 #include "rampctl/Commands.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -33,8 +34,24 @@ struct EarlyExit {
 // and to standard output as a JSON object under --json (status 2).
 std::variant<Invocation, EarlyExit> ParseArguments(int argc, char** argv);
 
-// One line of a script: a command and its arguments, without the options
-// that come before a command. Throws UsageError.
+// The lines of a script: a command and its arguments each, without the
+// program's options. Set up once for a whole script: setting up the parser
+// costs far more than parsing a line. Parse throws UsageError.
+class ScriptLineParser {
+public:
+    ScriptLineParser();
+    ~ScriptLineParser();
+    ScriptLineParser(const ScriptLineParser&) = delete;
+    ScriptLineParser& operator=(const ScriptLineParser&) = delete;
+
+    CommandWords Parse(const std::string& line);
+
+private:
+    struct Parser;
+    std::unique_ptr<Parser> parser_;
+};
+
+// One line on its own.
 CommandWords ParseScriptLine(const std::string& line);
 
 } // namespace rampctl

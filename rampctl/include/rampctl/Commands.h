@@ -35,6 +35,9 @@ struct CommandWords {
     std::optional<std::string> tickHz;
     bool loadOnly = false;
     bool dryRun = false;
+    std::optional<std::string> plot; // --plot FILE: the ramp as an SVG picture
+    bool samples = false;            // --samples: one period as CSV
+
     // start and stop (N or "all"), tick (HZ), range (CODE), list and udev-rule (VVVV:PPPP)
     std::optional<std::string> target;
 };
@@ -71,8 +74,11 @@ using Exchanges = std::vector<Exchange>;
 // ramp --dry-run: the request it would send and the ramp's timing.
 struct RampPreview {
     device::VendorRequest request;
-    std::uint32_t tickHz = protocol::DefaultTickHz;
+    protocol::RampFields fields;
+    std::uint32_t tickHz = protocol::DefaultTickHz; // as asked
     std::uint16_t divisor = 0;
+    std::optional<std::string> plot;
+    bool samples = false;
 };
 struct ListDevices {
     std::optional<UsbIds> ids;

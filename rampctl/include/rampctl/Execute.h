@@ -15,6 +15,7 @@ struct Outcome {
     device::Status status = 0;
     std::optional<std::string> output; // lines without the last line break
     JsonObject details;
+    std::string failure; // a failure of this program's own (a plot it could not write)
 };
 
 // Sends the command's requests in order, through the same command layer as

@@ -1,36 +1,37 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rampctl {
 
-// A JSON string literal, quotes included. Bytes from 0x80 up pass through as
-// they are: every text rampctl prints is ASCII or what a device reported.
-std::string JsonString(std::string_view text);
-
-// One JSON object built member by member, printed on one line.
+// One JSON object built member by member, in that order, printed on one line.
+// Texts may hold any bytes (a device's strings, a path, an argument): what is
+// not valid UTF-8 is replaced, so the output is always valid JSON.
 class JsonObject {
 public:
     JsonObject& text(std::string_view key, std::string_view value);
     JsonObject& number(std::string_view key, std::int64_t value);
-    // Seconds and the like; up to 9 significant digits, which is all a tick
+    // Seconds and the like, to 9 significant digits, which is all a tick
     // count times a divisor over 4 MHz needs.
     JsonObject& real(std::string_view key, double value);
     JsonObject& flag(std::string_view key, bool value);
     JsonObject& null(std::string_view key);
-    // `json` must already be valid JSON (an object or an array).
-    JsonObject& raw(std::string_view key, std::string_view json);
+    JsonObject& numbers(std::string_view key, std::span<const std::uint8_t> values);
+    JsonObject& objects(std::string_view key, const std::vector<JsonObject>& values);
     // The members of `other` after these.
     JsonObject& append(const JsonObject& other);
 
     bool empty() const { return members_.empty(); }
-    std::string str() const { return "{" + members_ + "}"; }
+    std::string str() const;
 
 private:
-    std::string& next(std::string_view key);
-    std::string members_;
+    nlohmann::ordered_json members_ = nlohmann::ordered_json::object();
 };
 
 } // namespace rampctl

@@ -1,0 +1,92 @@
+#include "rampctl/ScriptFile.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace rampctl {
+
+namespace {
+
+bool Skipped(const std::string& line) {
+    const auto first = line.find_first_not_of(" \t\r");
+    return first == std::string::npos || line[first] == '#';
+}
+
+// The script's descriptor, closed with it; standard input stays open.
+class Source {
+public:
+    explicit Source(const std::string& path)
+        : fd_(path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC)),
+          owned_(path != "-") {}
+    ~Source() {
+        if (owned_ && fd_ >= 0)
+            ::close(fd_);
+    }
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+    bool owned_;
+};
+
+} // namespace
+
+std::variant<std::vector<ScriptLine>, ScriptReadError> ReadScript(const std::string& path) {
+    const Source source(path);
+    if (source.fd() < 0)
+        return ScriptReadError{std::strerror(errno)};
+    std::vector<ScriptLine> lines;
+    std::string line;
+    int number = 1;
+    std::size_t total = 0;
+    const auto finish = [&] {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!Skipped(line))
+            lines.push_back({number, std::move(line)});
+        line.clear();
+        ++number;
+    };
+    std::array<char, 65536> chunk{};
+    for (;;) {
+        const ssize_t got = ::read(source.fd(), chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            // A directory, a closed standard input, a failing disk: a script
+            // not read to its end must not count as finished.
+            return ScriptReadError{std::strerror(errno)};
+        if (got == 0)
+            break;
+        total += static_cast<std::size_t>(got);
+        if (total > MaxScriptSize)
+            return ScriptReadError{"it is larger than " + std::to_string(MaxScriptSize >> 20) +
+                                   " MiB"};
+        for (ssize_t i = 0; i < got; ++i) {
+            const char c = chunk[static_cast<std::size_t>(i)];
+            if (c == '\n') {
+                finish();
+                continue;
+            }
+            // A NUL would end the line early wherever it is read as C text.
+            if (c == '\0')
+                return ScriptReadError{"the line holds a NUL byte", number};
+            if (line.size() == MaxScriptLineLength)
+                return ScriptReadError{"the line is longer than " +
+                                           std::to_string(MaxScriptLineLength) + " characters",
+                                       number};
+            line += c;
+        }
+    }
+    if (!line.empty())
+        finish();
+    return lines;
+}
+
+} // namespace rampctl
