@@ -6,7 +6,11 @@
 #include "protocol/RampProtocol.h"
 #include "ridodi.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <sys/wait.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -206,6 +210,18 @@ TEST_F(LibraryCalls, MessageCallbackHearsEveryMessageAndMayCallTheLibrary) {
     EXPECT_EQ(heard.messages.size(), 1u) << "unregistered";
 }
 
+// A callback that throws anyway must not end the process from inside the library.
+TEST_F(LibraryCalls, AThrowingCallbackIsContained) {
+    const RidodiMessageCallback callback = [](const char*, void*) {
+        throw std::runtime_error("a C++ callback that throws");
+    };
+    setMessageCallback(callback, nullptr);
+    setenv("RIDODI_DEVICE", "usb:12:34", 1);
+    EXPECT_EQ(boardRange(DeviceSelector, 0), 1167u);
+    EXPECT_EQ(said_.messages().size(), 1u);
+    setMessageCallback(nullptr, nullptr);
+}
+
 class TraceFile : public LibraryCalls {
 protected:
     void SetUp() override {
@@ -342,6 +358,27 @@ TEST_F(TraceFile, LinesLostForGoodAreCountedAtExit) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(loseThreeLinesAndExit(), testing::ExitedWithCode(0),
                 "RIDODI_TRACE lost 3 lines in all");
+}
+
+// A forked child inherits the count and the exit handler, but the lines were
+// the parent's: the child must not tell them again.
+void loseALineForkAndExit() {
+    setenv("RIDODI_TRACE", "/dev/full", 1);
+    vendorWrite(DeviceSelector, 0xC6, 0x0001, 0xFF, 0, nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        std::fputs("child ends\n", stderr);
+        std::exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::_Exit(0); // the parent's own count is the other test's
+}
+
+TEST_F(TraceFile, AForkedChildDoesNotRepeatTheParentsLoss) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(loseALineForkAndExit(), testing::ExitedWithCode(0),
+                testing::Not(testing::HasSubstr("in all")));
 }
 
 // A trace whose reader is absent, slow or gone costs lines, never the call.

@@ -242,6 +242,15 @@ TEST_F(UsbBackend, SerialOrPlacePicksOneOfTwoTwins) {
     setenv("RIDODI_DEVICE", "usb:1234:5678@1-3.1", 1);
     EXPECT_EQ(write(0x0001, 0, {}), 1167u);
     EXPECT_EQ(said_, std::vector<std::string>{"USB device 1234:5678 at 1-3.1 is not connected"});
+
+    // Ids alone name both: the first found is opened, and the user hears which.
+    resetLibraryState();
+    said_.clear();
+    setenv("RIDODI_DEVICE", "usb:1234:5678", 1);
+    EXPECT_EQ(write(0x0001, 0, {}), 0u);
+    EXPECT_EQ(said_, std::vector<std::string>{
+                         "USB device 1234:5678 names 2 devices; opened the one at 1-3.2. Name one "
+                         "with usb:1234:5678:SERIAL or usb:1234:5678@BUS-PORT"});
 }
 
 // The serial is read with the configured timeout, longer here than libusb's
