@@ -130,6 +130,41 @@ CLI::Validator TraceRule() {
         "");
 }
 
+// A script line's words: blanks and tabs between them, and a word in double
+// or single quotes may hold blanks. Plain byte tests: the line is ASCII
+// where it matters, and a locale's idea of space is not a script's.
+std::vector<std::string> ScriptWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    while (i < n) {
+        while (i < n && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+            ++i;
+        if (i == n)
+            break;
+        std::string word;
+        while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+            const char quote = line[i];
+            if (quote == '"' || quote == '\'') {
+                const std::size_t end = line.find(quote, i + 1);
+                if (end != std::string::npos) {
+                    word.append(line, i + 1, end - i - 1);
+                    i = end + 1;
+                    continue;
+                }
+            }
+            const std::size_t start = i;
+            while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
+                   line[i] != '"' && line[i] != '\'')
+                ++i;
+            word.append(line, start, std::max<std::size_t>(i - start, 1));
+            i = std::max(i, start + 1);
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
 // Options and positionals (a name without dashes) are kept as typed; the window's conversions come
 // later.
 CLI::Option* Text(CLI::App* command, const std::string& name, std::optional<std::string>& field,
@@ -317,14 +352,27 @@ std::variant<Invocation, EarlyExit> ParseArguments(int argc, char** argv) {
     return invocation;
 }
 
+// One parser a command, each knowing only its own options: a line names its
+// command first, and the parser then has the least to look through.
 struct ScriptLineParser::Parser {
     CommandWords words;
-    CLI::App app{"rampctl script line"};
+    std::vector<std::pair<std::string, std::unique_ptr<CLI::App>>> commands;
 
     Parser() {
-        app.set_help_flag(); // a script line asks for no help: --help is not an option there
-        AddCommands(app, words);
-        app.require_subcommand(1);
+        for (const CommandDefinition& definition : Commands) {
+            auto app = std::make_unique<CLI::App>("rampctl script line");
+            app->set_help_flag(); // a script line asks for no help: --help is not an option there
+            AddCommands(*app, words, definition.name);
+            app->require_subcommand(1);
+            commands.emplace_back(definition.name, std::move(app));
+        }
+    }
+
+    CLI::App* find(const std::string& name) {
+        for (auto& [command, app] : commands)
+            if (command == name)
+                return app.get();
+        return nullptr;
     }
 };
 
@@ -334,19 +382,18 @@ ScriptLineParser::~ScriptLineParser() = default;
 CommandWords ScriptLineParser::Parse(const std::string& line) {
     Parser& p = *parser_;
     p.words = {};
+    std::vector<std::string> words = ScriptWords(line);
+    CLI::App* app = words.empty() ? nullptr : p.find(words.front());
+    // A line that names no command gets the message the command line would give.
+    if (app == nullptr)
+        throw UsageError("The following argument was not expected: " +
+                         (words.empty() ? std::string() : words.front()));
     try {
-        std::vector<std::string> words = CLI::detail::split_up(line);
         RefuseEmptyValues(words);
         // The parser takes its words from the back.
         std::reverse(words.begin(), words.end());
-        p.app.parse(words);
+        app->parse(words);
     } catch (const CLI::ParseError& error) {
-        // A line that names no command gets the message the command line would give.
-        if (p.app.get_subcommands().empty()) {
-            const auto words = CLI::detail::split_up(line);
-            if (!words.empty())
-                throw UsageError("The following argument was not expected: " + words.front());
-        }
         throw UsageError(error.what());
     }
     return std::move(p.words);

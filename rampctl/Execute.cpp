@@ -33,6 +33,7 @@ std::string Hex4(unsigned value) {
 struct Sender {
     device::DeviceLibrary& library;
     Outcome& outcome;
+    bool withDetails;
 
     device::Status operator()(const Write& write) const { return library.Write(write.request); }
     device::Status operator()(const Read& read) const {
@@ -40,9 +41,10 @@ struct Sender {
         const std::string shown = text::Trim(text::BytesToHexText(result.received));
         if (result.status == 0)
             outcome.output = shown;
-        outcome.details.text("bytes", shown)
-            .numbers("data", result.received)
-            .number("received", static_cast<std::int64_t>(result.received.size()));
+        if (withDetails)
+            outcome.details.text("bytes", shown)
+                .numbers("data", result.received)
+                .number("received", static_cast<std::int64_t>(result.received.size()));
         return result.status;
     }
     device::Status operator()(const SetBoardRange& range) const {
@@ -50,10 +52,10 @@ struct Sender {
     }
 };
 
-Outcome Send(const Exchanges& exchanges, device::DeviceLibrary& library) {
+Outcome Send(const Exchanges& exchanges, device::DeviceLibrary& library, bool withDetails) {
     Outcome outcome;
     for (const Exchange& exchange : exchanges) {
-        const device::Status status = std::visit(Sender{library, outcome}, exchange);
+        const device::Status status = std::visit(Sender{library, outcome, withDetails}, exchange);
         if (outcome.status == 0)
             outcome.status = status;
     }
@@ -126,15 +128,18 @@ Outcome Preview(const RampPreview& preview) {
 
 } // namespace
 
-Outcome Execute(const Command& command, device::DeviceLibrary& library) {
+Outcome Execute(const Command& command, device::DeviceLibrary& library, bool withDetails) {
     struct Visitor {
         device::DeviceLibrary& library;
-        Outcome operator()(const Exchanges& exchanges) const { return Send(exchanges, library); }
+        bool withDetails;
+        Outcome operator()(const Exchanges& exchanges) const {
+            return Send(exchanges, library, withDetails);
+        }
         Outcome operator()(const RampPreview& preview) const { return Preview(preview); }
         Outcome operator()(const ListDevices& list) const { return ListUsbDevices(list); }
         Outcome operator()(const PrintUdevRule& rule) const { return UdevRule(rule); }
     };
-    return std::visit(Visitor{library}, command.action);
+    return std::visit(Visitor{library, withDetails}, command.action);
 }
 
 } // namespace rampctl

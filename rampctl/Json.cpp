@@ -46,12 +46,15 @@ JsonObject& JsonObject::objects(std::string_view key, const std::vector<JsonObje
 }
 
 JsonObject& JsonObject::append(const JsonObject& other) {
-    for (const auto& [key, value] : other.members_.items())
-        members_[key] = value;
+    if (other.members_.is_object())
+        for (const auto& [key, value] : other.members_.items())
+            members_[key] = value;
     return *this;
 }
 
 std::string JsonObject::str() const {
+    if (members_.is_null())
+        return "{}";
     return members_.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 

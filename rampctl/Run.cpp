@@ -111,7 +111,7 @@ ExitStatus RunCommand(const CommandWords& words, device::DeviceLibrary& library,
         return reporter.UsageError(words.name, *error);
     const Command& command = std::get<Command>(planned);
     library.TakeMessages(); // what was said before this command is not its reason
-    const Outcome outcome = Execute(command, library);
+    const Outcome outcome = Execute(command, library, json);
     return reporter.Result(command.name, outcome, Reasons(library));
 }
 
@@ -140,7 +140,7 @@ ExitStatus RunScript(const std::string& path, device::DeviceLibrary& library, bo
     }
     library.TakeMessages();
     for (const auto& [reporter, command] : commands) {
-        const Outcome outcome = Execute(command, library);
+        const Outcome outcome = Execute(command, library, json);
         if (reporter.Result(command.name, outcome, Reasons(library)) != AllAccepted)
             return DeviceFailed;
     }

@@ -21,7 +21,9 @@ struct Outcome {
 // Sends the command's requests in order, through the same command layer as
 // the window. Every request is sent even after one fails, so that a stop of
 // all DACs stops every one it can; the status is the first that is not 0.
-Outcome Execute(const Command& command, device::DeviceLibrary& library);
+// `withDetails` false leaves out the JSON members of the exchanges, which
+// only --json prints.
+Outcome Execute(const Command& command, device::DeviceLibrary& library, bool withDetails = true);
 
 // list and udev-rule, which ask the system rather than the device.
 Outcome ListUsbDevices(const ListDevices& list);

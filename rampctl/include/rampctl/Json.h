@@ -31,7 +31,8 @@ public:
     std::string str() const;
 
 private:
-    nlohmann::ordered_json members_ = nlohmann::ordered_json::object();
+    // Null until the first member: an object that stays empty allocates nothing.
+    nlohmann::ordered_json members_;
 };
 
 } // namespace rampctl
