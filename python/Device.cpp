@@ -16,22 +16,21 @@ namespace {
 
 constexpr device::Fit Fit = device::Fit::Checked;
 
-// start and stop take 0, 1, 2 or "all"; an int goes over as its decimal text.
-std::string TargetText(const py::object& target) {
-    if (py::isinstance<py::str>(target))
-        return target.cast<std::string>();
-    if (py::isinstance<py::int_>(target))
-        return DecimalText(target);
-    throw py::type_error("the DAC must be 0, 1, 2 or \"all\"");
+// An int goes over as its decimal text.
+std::string TargetText(const Device::Target& target) {
+    if (const auto* number = std::get_if<py::int_>(&target))
+        return DecimalText(*number);
+    return std::get<std::string>(target);
 }
 
 // A str is a byte list as the window types it ("01 02", "1,2"); anything
 // with the buffer protocol (bytes, bytearray, memoryview) is the bytes themselves.
-std::string ByteListText(const py::object& data) {
-    if (py::isinstance<py::str>(data))
-        return data.cast<std::string>();
+std::string ByteListText(const Device::Data& data) {
+    if (const auto* typed = std::get_if<py::str>(&data))
+        return typed->cast<std::string>();
+    const py::buffer& buffer = std::get<py::buffer>(data);
     Py_buffer view;
-    if (PyObject_GetBuffer(data.ptr(), &view, PyBUF_SIMPLE) != 0)
+    if (PyObject_GetBuffer(buffer.ptr(), &view, PyBUF_SIMPLE) != 0)
         throw py::error_already_set();
     const auto* first = static_cast<const std::uint8_t*>(view.buf);
     text::Bytes bytes(first, first + view.len);
@@ -113,11 +112,11 @@ void Device::ramp(const py::int_& dac, const py::int_& bias, const py::int_& amp
     sendWrites({request});
 }
 
-void Device::start(const py::object& target) {
+void Device::start(const Target& target) {
     sendWrites(Converted([&] { return device::StartRequests(TargetText(target)); }));
 }
 
-void Device::stop(const py::object& target) {
+void Device::stop(const Target& target) {
     sendWrites(Converted([&] { return device::StopRequests(TargetText(target)); }));
 }
 
@@ -135,7 +134,7 @@ py::bytes Device::read(const py::int_& index, const py::int_& length, const py::
     return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-void Device::write(const py::int_& value, const py::int_& index, const py::object& data) {
+void Device::write(const py::int_& value, const py::int_& index, const Data& data) {
     const std::string byteList = ByteListText(data);
     sendWrites({Converted([&] {
         return device::WriteRequest(
@@ -196,8 +195,8 @@ on one Device are made one at a time.)")
         .def_property_readonly("closed", &Device::closed, "True once close() was called.")
         .def("tick", &Device::tick, "hz"_a,
              "Sets the global tick rate in Hz (\"Init Global Tick\").\n\n"
-             "The device divides its 4 MHz clock by 4000000 // hz; see waveform() for "
-             "the rate that gives. Raises ValueError for a rate outside 62 to 4000000 Hz.")
+             "The device divides its 4 MHz clock by 4000000 // hz; waveform() tells the\n"
+             "rate that gives. Raises ValueError for a rate outside 62 to 4000000 Hz.")
         .def("ramp", &Device::ramp, py::kw_only(), "dac"_a = 0, "bias"_a = ramp.bias,
              "amplitude"_a = ramp.amplitude, "up"_a = ramp.rampUp, "hold"_a = ramp.hold,
              "down"_a = ramp.rampDown, "load_only"_a = false,
@@ -225,13 +224,14 @@ on one Device are made one at a time.)")
         .def("close", &Device::close,
              "Closes the device; later calls raise ValueError. Waits for a call that\n"
              "another thread is making. Closing twice does nothing.")
-        .def("__enter__", [](py::object self) { return self; })
+        .def(
+            "__enter__", [](py::object self) { return self; }, "Returns the device itself.")
         .def(
             "__exit__",
             [](Device& self, const py::object&, const py::object&, const py::object&) {
                 self.close();
             },
-            "Closes the device.")
+            "exc_type"_a, "exc"_a, "traceback"_a, "Closes the device.")
         .def("__repr__", [](Device& self) {
             return "<rampgen.Device " + py::repr(py::str(self.setting())).cast<std::string>() +
                    (self.closed() ? " closed>" : ">");

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace rampgen_python {
@@ -30,10 +31,14 @@ public:
     void tick(const py::int_& hz);
     void ramp(const py::int_& dac, const py::int_& bias, const py::int_& amplitude,
               const py::int_& up, const py::int_& hold, const py::int_& down, bool loadOnly);
-    void start(const py::object& target);
-    void stop(const py::object& target);
+    // 0, 1, 2 or "all".
+    using Target = std::variant<py::int_, std::string>;
+    void start(const Target& target);
+    void stop(const Target& target);
     py::bytes read(const py::int_& index, const py::int_& length, const py::int_& value);
-    void write(const py::int_& value, const py::int_& index, const py::object& data);
+    // A byte list as the window types it, or the bytes themselves.
+    using Data = std::variant<py::str, py::buffer>;
+    void write(const py::int_& value, const py::int_& index, const Data& data);
     void boardRange(const py::int_& code);
     void close();
 

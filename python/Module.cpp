@@ -10,15 +10,20 @@
 
 #include <pybind11/pybind11.h>
 
+namespace py = pybind11;
+
 PYBIND11_MODULE(_rampgen, module) {
     module.doc() = "The compiled part of rampgen; import rampgen instead.";
     module.attr("__version__") = RAMPGEN_VERSION;
     module.attr("DEFAULT_TICK_HZ") = protocol::DefaultTickHz;
+    // The classes and the signatures in their docstrings take their module's
+    // name as they are made: under the package's name, help() shows
+    // rampgen.Device, not the compiled part it lives in.
+    const py::object ownName = module.attr("__name__");
+    module.attr("__name__") = "rampgen";
     rampgen_python::AddDeviceError(module);
     rampgen_python::AddDevice(module);
     rampgen_python::AddListing(module);
     rampgen_python::AddRamp(module);
-    // help() and repr() name the package a script imports, not this part of it.
-    for (const char* name : {"Device", "DeviceInfo", "Waveform"})
-        module.attr(name).attr("__module__") = "rampgen";
+    module.attr("__name__") = ownName;
 }
