@@ -1,6 +1,7 @@
 #include "Device.h"
 
 #include "Errors.h"
+#include "FastRead.h"
 #include "device/LibraryMessages.h"
 #include "device/Requests.h"
 #include "ridodi.h"
@@ -165,7 +166,7 @@ void Device::close() {
 void AddDevice(py::module_& module) {
     using namespace pybind11::literals;
     const protocol::RampFields ramp = protocol::DefaultRamp;
-    py::class_<Device>(module, "Device", R"(One ramp generator, opened by its device setting.
+    py::class_<Device> cls(module, "Device", R"(One ramp generator, opened by its device setting.
 
 Device("sim") is the simulated ramp generator; "usb:VVVV:PPPP" the USB device
 with these ids, "usb:VVVV:PPPP:SERIAL" the one with this serial number and
@@ -186,10 +187,10 @@ Use it as a context manager, or call close():
         print(dev.read(length=16).hex(" "))
 
 The GIL is let go while the device works, and calls from several threads
-on one Device are made one at a time.)")
-        .def(py::init<const std::optional<std::string>&>(), "setting"_a = py::none(),
-             "Opens the device `setting` names (None: the process's default device).\n\n"
-             "Raises ValueError, with the library's reason, for a malformed setting.")
+on one Device are made one at a time.)");
+    cls.def(py::init<const std::optional<std::string>&>(), "setting"_a = py::none(),
+            "Opens the device `setting` names (None: the process's default device).\n\n"
+            "Raises ValueError, with the library's reason, for a malformed setting.")
         .def_property_readonly("setting", &Device::setting,
                                "The device setting it was opened with (\"\" for the default).")
         .def_property_readonly("closed", &Device::closed, "True once close() was called.")
@@ -209,11 +210,6 @@ on one Device are made one at a time.)")
         .def("stop", &Device::stop, "dac"_a,
              "Stops a DAC: 0, 1, 2, or \"all\" (three stops, each sent even when one "
              "fails;\nthe first failure is raised).")
-        .def("read", &Device::read, py::kw_only(), "index"_a = 0,
-             "length"_a = device::DefaultReadLength, "value"_a = 0,
-             "Reads up to `length` bytes with request 0xC6 (\"Read Configuration\") and\n"
-             "returns the bytes the device sent. With value 0 and index n the\n"
-             "simulated device answers DAC n's 16-byte status block.")
         .def("write", &Device::write, py::kw_only(), "value"_a = 0, "index"_a = 0,
              "data"_a = py::bytes(),
              "Sends a raw request 0xC6 with `value`, `index` and `data`: bytes, bytearray,\n"
@@ -236,6 +232,7 @@ on one Device are made one at a time.)")
             return "<rampgen.Device " + py::repr(py::str(self.setting())).cast<std::string>() +
                    (self.closed() ? " closed>" : ">");
         });
+    AddFastRead(cls);
 }
 
 } // namespace rampgen_python

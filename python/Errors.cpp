@@ -58,6 +58,12 @@ void RaiseDeviceError(device::Status status, const std::vector<std::string>& mes
 }
 
 std::string DecimalText(const py::int_& number) {
+    // Most numbers fit a long long: no Python string is made for them.
+    int overflow = 0;
+    const long long value = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+    if (overflow == 0 && !(value == -1 && PyErr_Occurred()))
+        return std::to_string(value);
+    PyErr_Clear();
     // Base 10 of the number's index: True is 1, as int(True) is.
     const auto digits = py::reinterpret_steal<py::object>(PyNumber_ToBase(number.ptr(), 10));
     if (!digits)

@@ -60,7 +60,7 @@ def test_the_message_is_rampctls(sim, call, words):
 
 def test_wrong_types_are_type_errors(sim, trace):
     for call in (lambda: sim.tick(2500.0), lambda: sim.start(None), lambda: sim.write(data=5),
-                 lambda: sim.read(3)):
+                 lambda: sim.read(3), lambda: sim.read(length=16.0), lambda: sim.read(size=16)):
         with pytest.raises(TypeError):
             call()
     assert trace.take() == []
