@@ -1,5 +1,5 @@
 /* The C side of the Python read benchmark (python_read.py): `calls` reads of
- * `length` bytes through a handle of libridodi.so, timed here so that the
+ * `length` bytes through a handle of libridodi.so in one call, so that the
  * caller's way of calling it costs nothing per read. */
 #include "ridodi.h"
 

@@ -2,7 +2,9 @@
 """One read of 16 bytes on the simulated device from Python
 (rampgen.Device.read) against the same read from C (RidodiRead in a loop,
 bench/ReadLoop.c), in one process. Batches of each alternate, so both see the
-same machine load; each figure is the median time per read over the batches.
+same machine load; each figure is the median time per read over the batches,
+in the thread's CPU time, so that time the thread spends waiting for a busy
+machine's cores counts for neither.
 
 usage: python_read.py BUILD_DIR [BATCHES] [CALLS]"""
 import ctypes
@@ -26,10 +28,10 @@ def main():
     loop.argtypes = [ctypes.c_char_p, ctypes.c_uint32, ctypes.c_uint64]
 
     def c_batch():
-        elapsed = loop(b"sim", 16, calls)
-        if elapsed == 0:
+        start = time.thread_time_ns()
+        if loop(b"sim", 16, calls) == 0:
             sys.exit("the C read failed")
-        return elapsed / calls
+        return (time.thread_time_ns() - start) / calls
 
     with rampgen.Device("sim") as device:
         read = device.read
@@ -37,10 +39,10 @@ def main():
             sys.exit("the Python read did not receive 16 bytes")
 
         def python_batch():
-            start = time.perf_counter_ns()
+            start = time.thread_time_ns()
             for _ in range(calls):
                 read(length=16)
-            return (time.perf_counter_ns() - start) / calls
+            return (time.thread_time_ns() - start) / calls
 
         python_batch(), c_batch()  # warm up
         times = {"python": [], "c": []}
@@ -50,7 +52,7 @@ def main():
     p = statistics.median(times["python"])
     c = statistics.median(times["c"])
     print(f"rampgen.Device.read of 16 bytes on sim ({batches} alternating batches of {calls}): "
-          f"{p:.0f} ns median, C RidodiRead {c:.0f} ns, {p / c:.2f}x (goal: at most 8x)")
+          f"{p:.0f} ns median CPU time, C RidodiRead {c:.0f} ns, {p / c:.2f}x (goal: at most 8x)")
 
 
 if __name__ == "__main__":

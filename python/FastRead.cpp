@@ -12,6 +12,30 @@ namespace {
 
 // The keywords in the order of Device::read's parameters.
 constexpr std::array<const char*, 3> Keywords = {"index", "length", "value"};
+// The same, interned: a call's keyword names are the interned strings, so a
+// comparison of pointers finds them.
+std::array<PyObject*, 3> internedKeywords{};
+
+// Device's pybind11 type, looked up once: a cast by its C++ type would hash
+// the type's name on every call.
+const py::detail::type_info* deviceType = nullptr;
+
+std::size_t KeywordIndex(PyObject* name) {
+    for (std::size_t k = 0; k < Keywords.size(); ++k)
+        if (name == internedKeywords[k])
+            return k;
+    for (std::size_t k = 0; k < Keywords.size(); ++k)
+        if (PyUnicode_CompareWithASCIIString(name, Keywords[k]) == 0)
+            return k;
+    return Keywords.size();
+}
+
+Device& DeviceOf(PyObject* self) {
+    py::detail::type_caster_generic caster(deviceType);
+    if (!caster.load(self, false) || caster.value == nullptr)
+        throw py::reference_cast_error();
+    return *static_cast<Device*>(caster.value);
+}
 
 PyObject* Read(PyObject* self, PyObject* const* args, Py_ssize_t positional, PyObject* names) {
     try {
@@ -26,9 +50,7 @@ PyObject* Read(PyObject* self, PyObject* const* args, Py_ssize_t positional, PyO
         const Py_ssize_t count = names != nullptr ? PyTuple_GET_SIZE(names) : 0;
         for (Py_ssize_t i = 0; i < count; ++i) {
             PyObject* name = PyTuple_GET_ITEM(names, i);
-            std::size_t k = 0;
-            while (k < Keywords.size() && PyUnicode_CompareWithASCIIString(name, Keywords[k]) != 0)
-                ++k;
+            const std::size_t k = KeywordIndex(name);
             if (k == Keywords.size()) {
                 PyErr_Format(PyExc_TypeError, "read() got an unexpected keyword argument '%U'",
                              name);
@@ -41,8 +63,7 @@ PyObject* Read(PyObject* self, PyObject* const* args, Py_ssize_t positional, PyO
             }
             given[k] = py::reinterpret_borrow<py::int_>(args[i]);
         }
-        Device& device = py::handle(self).cast<Device&>();
-        return device.read(given[0], given[1], given[2]).release().ptr();
+        return DeviceOf(self).read(given[0], given[1], given[2]).release().ptr();
     } catch (py::error_already_set& error) {
         error.restore();
     } catch (const py::builtin_exception& error) {
@@ -64,6 +85,9 @@ PyMethodDef ReadMethod = {
 } // namespace
 
 void AddFastRead(py::handle cls) {
+    deviceType = py::detail::get_type_info(typeid(Device));
+    for (std::size_t k = 0; k < Keywords.size(); ++k)
+        internedKeywords[k] = PyUnicode_InternFromString(Keywords[k]); // kept for good
     auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
     const auto method = py::reinterpret_steal<py::object>(PyDescr_NewMethod(type, &ReadMethod));
     if (!method)
