@@ -97,8 +97,12 @@ sigset_t HostSignals() {
     }
     // After the change of user, which clears it: the program ends with this one.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    // The emulated devices are seen through umockdev's preload library.
-    ::setenv("LD_PRELOAD", "libumockdev-preload.so.0", 1);
+    // The emulated devices are seen through umockdev's preload library,
+    // after any the caller preloads (a sanitizer's runtime must come first).
+    std::string preload = "libumockdev-preload.so.0";
+    if (const char* given = std::getenv("LD_PRELOAD"); given != nullptr && *given != '\0')
+        preload = std::string(given) + ":" + preload;
+    ::setenv("LD_PRELOAD", preload.c_str(), 1);
     ::execvp(argv[0], argv);
     std::fprintf(stderr, "rampgen_usb_host: cannot run %s: %s\n", argv[0], std::strerror(errno));
     ::_exit(127);
