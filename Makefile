@@ -86,7 +86,7 @@ soak: deps
 	GLIBC_TUNABLES=glibc.malloc.tcache_count=0 $(SOAK_BUILD)/ridodi_soak_sim 100000
 	GLIBC_TUNABLES=glibc.malloc.tcache_count=0 $(SOAK_BUILD)/ridodi_soak_usb 10000
 
-# Debian packages (rampgen, libridodi1, libridodi-dev) in build-deb/, built
+# Debian packages (rampgen, libridodi1, libridodi-dev, python3-rampgen) in build-deb/, built
 # with debhelper and checked with lintian and the desktop and AppStream
 # validators. RIDODI_DEFAULT_DEVICE=usb:VVVV:PPPP builds that device in and
 # ships its udev rule.

@@ -51,6 +51,21 @@ case "$flags" in *"-I$prefix/include"*) ;; *) fail "pkg-config gives '$flags'" ;
 LD_LIBRARY_PATH="$lib" RIDODI_DEVICE=sim "$prefix/use-installed-library" ||
     fail "a program built against the installed library"
 
+# The Python package, imported from the install tree by Debian's interpreter.
+if [ -n "${PYTHON_DIR:-}" ]; then
+    package="$PYTHON_DIR/rampgen"
+    expect "$package/__init__.py" "$package/__init__.pyi" "$package/py.typed"
+    module=$(echo "$prefix/$package"/_rampgen*.so)
+    [ -e "$module" ] || fail "the install tree lacks the compiled module in $package"
+    ! readelf -d "$module" | grep -E 'RPATH|RUNPATH' || fail "the Python module keeps a RUNPATH"
+    LD_LIBRARY_PATH="$lib" PYTHONPATH="$prefix/$PYTHON_DIR" /usr/bin/python3 -c '
+import sys, rampgen
+assert rampgen.__file__.startswith(sys.argv[1]), rampgen.__file__
+with rampgen.Device("sim") as device:
+    assert len(device.read(length=16)) == 16
+' "$prefix" || fail "the installed Python module"
+fi
+
 case " $PROGRAMS " in *" rampgen "* | *" rampctl "*)
     LD_LIBRARY_PATH="$lib" sh "$SOURCE_DIR/scripts/smoke-installed" "$prefix/bin" "$VERSION" ;;
 esac

@@ -1,0 +1,238 @@
+#include "Device.h"
+
+#include "Errors.h"
+#include "FastRead.h"
+#include "device/LibraryMessages.h"
+#include "device/Requests.h"
+#include "ridodi.h"
+#include "text/HexText.h"
+
+#include <pybind11/stl.h>
+
+#include <utility>
+
+namespace rampgen_python {
+
+namespace {
+
+constexpr device::Fit Fit = device::Fit::Checked;
+
+// An int goes over as its decimal text.
+std::string TargetText(const Device::Target& target) {
+    if (const auto* number = std::get_if<py::int_>(&target))
+        return DecimalText(*number);
+    return std::get<std::string>(target);
+}
+
+// A str is a byte list as the window types it ("01 02", "1,2"); anything
+// with the buffer protocol (bytes, bytearray, memoryview) is the bytes themselves.
+std::string ByteListText(const Device::Data& data) {
+    if (const auto* typed = std::get_if<py::str>(&data))
+        return typed->cast<std::string>();
+    const py::buffer& buffer = std::get<py::buffer>(data);
+    Py_buffer view;
+    if (PyObject_GetBuffer(buffer.ptr(), &view, PyBUF_SIMPLE) != 0)
+        throw py::error_already_set();
+    const auto* first = static_cast<const std::uint8_t*>(view.buf);
+    text::Bytes bytes(first, first + view.len);
+    PyBuffer_Release(&view);
+    return text::BytesToHexText(bytes);
+}
+
+} // namespace
+
+Device::Device(const std::optional<std::string>& setting) : setting_(setting.value_or("")) {
+    device::Status status = 0;
+    std::vector<std::string> messages;
+    {
+        const py::gil_scoped_release release;
+        library_ = device::RidodiLibrary::Open(setting_, status);
+        if (!library_)
+            messages = device::LibraryMessages::Instance().Take();
+    }
+    if (!library_ && status == RIDODI_STATUS_INVALID_PARAMETER)
+        throw py::value_error(messages.empty() ? "'" + setting_ + "' is no device setting"
+                                               : JoinedMessages(messages));
+    if (!library_)
+        RaiseDeviceError(status, messages);
+}
+
+void Device::Outcome::note(device::Status callStatus, device::DeviceLibrary& library) {
+    std::vector<std::string> said = library.TakeMessages();
+    if (callStatus != 0 && status == 0) {
+        status = callStatus;
+        messages = std::move(said);
+    }
+}
+
+template <typename Calls> Device::Outcome Device::perform(Calls&& calls) {
+    Outcome outcome;
+    {
+        // The GIL goes first and the mutex is taken without it, so a thread
+        // waiting for the device never holds up the interpreter.
+        const py::gil_scoped_release release;
+        const std::lock_guard lock(mutex_);
+        if (library_)
+            calls(*library_, outcome);
+        else
+            outcome.open = false;
+    }
+    if (!outcome.open)
+        throw py::value_error("the device '" + setting_ + "' is closed");
+    if (outcome.status != 0)
+        RaiseDeviceError(outcome.status, outcome.messages);
+    return outcome;
+}
+
+bool Device::closed() {
+    const py::gil_scoped_release release;
+    const std::lock_guard lock(mutex_);
+    return !library_;
+}
+
+void Device::sendWrites(const std::vector<device::VendorRequest>& requests) {
+    perform([&](device::DeviceLibrary& library, Outcome& outcome) {
+        for (const auto& request : requests)
+            outcome.note(library.Write(request), library);
+    });
+}
+
+void Device::tick(const py::int_& hz) {
+    sendWrites({Converted([&] { return device::TickRequest(DecimalText(hz)); })});
+}
+
+void Device::ramp(const py::int_& dac, const py::int_& bias, const py::int_& amplitude,
+                  const py::int_& up, const py::int_& hold, const py::int_& down, bool loadOnly) {
+    const device::VendorRequest request = Converted([&] {
+        device::Ramp ramp;
+        device::ConvertRamp({DecimalText(dac), DecimalText(bias), DecimalText(amplitude),
+                             DecimalText(up), DecimalText(hold), DecimalText(down)},
+                            Fit, ramp);
+        return device::RampRequestOf(ramp, !loadOnly);
+    });
+    sendWrites({request});
+}
+
+void Device::start(const Target& target) {
+    sendWrites(Converted([&] { return device::StartRequests(TargetText(target)); }));
+}
+
+void Device::stop(const Target& target) {
+    sendWrites(Converted([&] { return device::StopRequests(TargetText(target)); }));
+}
+
+py::bytes Device::read(const py::int_& index, const py::int_& length, const py::int_& value) {
+    const device::VendorRequest request = Converted([&] {
+        return device::ReadRequest(
+            {std::nullopt, DecimalText(value), DecimalText(index), DecimalText(length)}, Fit);
+    });
+    Outcome outcome = perform([&](device::DeviceLibrary& library, Outcome& result) {
+        device::ReadResult read = library.Read(request);
+        result.received = std::move(read.received);
+        result.note(read.status, library);
+    });
+    const auto& bytes = outcome.received;
+    return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+void Device::write(const py::int_& value, const py::int_& index, const Data& data) {
+    const std::string byteList = ByteListText(data);
+    sendWrites({Converted([&] {
+        return device::WriteRequest(
+            {byteList, std::nullopt, DecimalText(value), DecimalText(index)}, Fit);
+    })});
+}
+
+void Device::boardRange(const py::int_& code) {
+    const std::uint32_t range =
+        Converted([&] { return device::RangeCodeOf(DecimalText(code), Fit); });
+    perform([&](device::DeviceLibrary& library, Outcome& outcome) {
+        outcome.note(library.SetBoardRange(range), library);
+    });
+}
+
+void Device::close() {
+    std::unique_ptr<device::RidodiLibrary> closing;
+    const py::gil_scoped_release release;
+    {
+        // A call running on another thread ends first: the library's handle
+        // may not close under it.
+        const std::lock_guard lock(mutex_);
+        closing = std::move(library_);
+    }
+    closing.reset();
+}
+
+void AddDevice(py::module_& module) {
+    using namespace pybind11::literals;
+    const protocol::RampFields ramp = protocol::DefaultRamp;
+    py::class_<Device> cls(module, "Device", R"(One ramp generator, opened by its device setting.
+
+Device("sim") is the simulated ramp generator; "usb:VVVV:PPPP" the USB device
+with these ids, "usb:VVVV:PPPP:SERIAL" the one with this serial number and
+"usb:VVVV:PPPP@BUS-PORT[.PORT...]" the one in this socket; Device() the
+process's default device (RIDODI_DEVICE). A USB device that is not plugged
+in opens all the same: its calls raise DeviceError 1167 until it is, and it
+is found again after an unplug.
+
+Numbers are Python ints and are checked against their fields: one out of
+range raises ValueError naming the field, and nothing is sent. A status
+other than 0 from the device raises DeviceError.
+
+Use it as a context manager, or call close():
+
+    with rampgen.Device("sim") as dev:
+        dev.tick(2500)
+        dev.ramp(dac=0, bias=0, amplitude=4999, up=5000, hold=100, down=30)
+        print(dev.read(length=16).hex(" "))
+
+The GIL is let go while the device works, and calls from several threads
+on one Device are made one at a time.)");
+    cls.def(py::init<const std::optional<std::string>&>(), "setting"_a = py::none(),
+            "Opens the device `setting` names (None: the process's default device).\n\n"
+            "Raises ValueError, with the library's reason, for a malformed setting.")
+        .def_property_readonly("setting", &Device::setting,
+                               "The device setting it was opened with (\"\" for the default).")
+        .def_property_readonly("closed", &Device::closed, "True once close() was called.")
+        .def("tick", &Device::tick, "hz"_a,
+             "Sets the global tick rate in Hz (\"Init Global Tick\").\n\n"
+             "The device divides its 4 MHz clock by 4000000 // hz; waveform() tells the\n"
+             "rate that gives. Raises ValueError for a rate outside 62 to 4000000 Hz.")
+        .def("ramp", &Device::ramp, py::kw_only(), "dac"_a = 0, "bias"_a = ramp.bias,
+             "amplitude"_a = ramp.amplitude, "up"_a = ramp.rampUp, "hold"_a = ramp.hold,
+             "down"_a = ramp.rampDown, "load_only"_a = false,
+             "Sends a ramp to a DAC and outputs it now (\"Output ramp now\"), or with\n"
+             "load_only=True only stores it (\"Load Ramp Data Only\").\n\n"
+             "bias and amplitude are DAC levels; up and hold are ticks (0 to 65535),\n"
+             "down is ticks (0 to 255). The defaults are the window's.")
+        .def("start", &Device::start, "dac"_a,
+             "Starts a DAC: 0, 1, 2, or \"all\" (one start-all request).")
+        .def("stop", &Device::stop, "dac"_a,
+             "Stops a DAC: 0, 1, 2, or \"all\" (three stops, each sent even when one "
+             "fails;\nthe first failure is raised).")
+        .def("write", &Device::write, py::kw_only(), "value"_a = 0, "index"_a = 0,
+             "data"_a = py::bytes(),
+             "Sends a raw request 0xC6 with `value`, `index` and `data`: bytes, bytearray,\n"
+             "memoryview, or a str in the window's byte-list syntax (\"01 02\", \"1,2\").\n"
+             "Raises ValueError for a byte list that does not convert.")
+        .def("board_range", &Device::boardRange, "code"_a,
+             "Sets the board's DAC output range code (0 to 2147483647).")
+        .def("close", &Device::close,
+             "Closes the device; later calls raise ValueError. Waits for a call that\n"
+             "another thread is making. Closing twice does nothing.")
+        .def(
+            "__enter__", [](py::object self) { return self; }, "Returns the device itself.")
+        .def(
+            "__exit__",
+            [](Device& self, const py::object&, const py::object&, const py::object&) {
+                self.close();
+            },
+            "exc_type"_a, "exc"_a, "traceback"_a, "Closes the device.")
+        .def("__repr__", [](Device& self) {
+            return "<rampgen.Device " + py::repr(py::str(self.setting())).cast<std::string>() +
+                   (self.closed() ? " closed>" : ">");
+        });
+    AddFastRead(cls);
+}
+
+} // namespace rampgen_python

@@ -1,0 +1,98 @@
+#include "FastRead.h"
+
+#include "Device.h"
+
+#include "device/Requests.h"
+
+#include <array>
+
+namespace rampgen_python {
+
+namespace {
+
+// The keywords in the order of Device::read's parameters.
+constexpr std::array<const char*, 3> Keywords = {"index", "length", "value"};
+// The same, interned: a call's keyword names are the interned strings, so a
+// comparison of pointers finds them.
+std::array<PyObject*, 3> internedKeywords{};
+
+// Device's pybind11 type, looked up once: a cast by its C++ type would hash
+// the type's name on every call.
+const py::detail::type_info* deviceType = nullptr;
+
+std::size_t KeywordIndex(PyObject* name) {
+    for (std::size_t k = 0; k < Keywords.size(); ++k)
+        if (name == internedKeywords[k])
+            return k;
+    for (std::size_t k = 0; k < Keywords.size(); ++k)
+        if (PyUnicode_CompareWithASCIIString(name, Keywords[k]) == 0)
+            return k;
+    return Keywords.size();
+}
+
+Device& DeviceOf(PyObject* self) {
+    py::detail::type_caster_generic caster(deviceType);
+    if (!caster.load(self, false) || caster.value == nullptr)
+        throw py::reference_cast_error();
+    return *static_cast<Device*>(caster.value);
+}
+
+PyObject* Read(PyObject* self, PyObject* const* args, Py_ssize_t positional, PyObject* names) {
+    try {
+        if (positional != 0) {
+            PyErr_SetString(PyExc_TypeError,
+                            "read() takes keyword arguments only: index, length, value");
+            return nullptr;
+        }
+        // Absent keywords keep the defaults of the signature below.
+        std::array<py::int_, 3> given = {py::int_(0), py::int_(device::DefaultReadLength),
+                                         py::int_(0)};
+        const Py_ssize_t count = names != nullptr ? PyTuple_GET_SIZE(names) : 0;
+        for (Py_ssize_t i = 0; i < count; ++i) {
+            PyObject* name = PyTuple_GET_ITEM(names, i);
+            const std::size_t k = KeywordIndex(name);
+            if (k == Keywords.size()) {
+                PyErr_Format(PyExc_TypeError, "read() got an unexpected keyword argument '%U'",
+                             name);
+                return nullptr;
+            }
+            if (!PyLong_Check(args[i])) {
+                PyErr_Format(PyExc_TypeError, "read() argument '%s' must be int, not %s",
+                             Keywords[k], Py_TYPE(args[i])->tp_name);
+                return nullptr;
+            }
+            given[k] = py::reinterpret_borrow<py::int_>(args[i]);
+        }
+        return DeviceOf(self).read(given[0], given[1], given[2]).release().ptr();
+    } catch (py::error_already_set& error) {
+        error.restore();
+    } catch (const py::builtin_exception& error) {
+        error.set_error();
+    } catch (const std::exception& error) {
+        PyErr_SetString(PyExc_RuntimeError, error.what());
+    }
+    return nullptr;
+}
+
+PyMethodDef ReadMethod = {
+    "read", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&Read)),
+    METH_FASTCALL | METH_KEYWORDS,
+    "read($self, /, *, index=0, length=22, value=0)\n--\n\n"
+    "Reads up to `length` bytes with request 0xC6 (\"Read Configuration\") and\n"
+    "returns the bytes the device sent. With value 0 and index n the\n"
+    "simulated device answers DAC n's 16-byte status block."};
+
+} // namespace
+
+void AddFastRead(py::handle cls) {
+    deviceType = py::detail::get_type_info(typeid(Device));
+    for (std::size_t k = 0; k < Keywords.size(); ++k)
+        internedKeywords[k] = PyUnicode_InternFromString(Keywords[k]); // kept for good
+    auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
+    const auto method = py::reinterpret_steal<py::object>(PyDescr_NewMethod(type, &ReadMethod));
+    if (!method)
+        throw py::error_already_set();
+    cls.attr("read") = method;
+}
+
+} // namespace rampgen_python

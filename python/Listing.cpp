@@ -1,0 +1,77 @@
+#include "Listing.h"
+
+#include "device/UsbDevices.h"
+
+#include <pybind11/stl.h>
+
+#include <optional>
+#include <string>
+
+namespace rampgen_python {
+
+namespace py = pybind11;
+
+namespace {
+
+std::vector<device::UsbDeviceInfo> ListDevices(const std::optional<py::int_>& vendor,
+                                               const std::optional<py::int_>& product) {
+    if (vendor.has_value() != product.has_value())
+        throw py::value_error("give both vendor and product ids, or neither");
+    std::optional<device::UsbIds> ids;
+    if (vendor) {
+        const auto id = [](const py::int_& number, const char* name) {
+            const long long value = number.cast<long long>();
+            if (value < 0 || value > 0xFFFF)
+                throw py::value_error(std::string("the ") + name + " id must be 0 to 0xFFFF");
+            return static_cast<std::uint16_t>(value);
+        };
+        ids = device::UsbIds{id(*vendor, "vendor"), id(*product, "product")};
+    }
+    // Reading string descriptors can wait for a device that hangs.
+    const py::gil_scoped_release release;
+    return device::ListUsbDevices(ids);
+}
+
+std::string Quoted(const std::optional<std::string>& text) {
+    return text ? py::repr(py::str(*text)).cast<std::string>() : "None";
+}
+
+} // namespace
+
+void AddListing(py::module_& module) {
+    using namespace pybind11::literals;
+    using Info = device::UsbDeviceInfo;
+    py::class_<Info>(module, "DeviceInfo",
+                     "One attached USB device, as a row of `rampctl list` shows it.")
+        .def_readonly("setting", &Info::setting,
+                      "The device setting that names exactly this device, for Device().")
+        .def_readonly("serial", &Info::serial, "Its serial number, or None.")
+        .def_property_readonly(
+            "access", [](const Info& info) { return info.accessible; },
+            "True when this user may open it.")
+        .def_readonly("access_denied", &Info::accessDenied,
+                      "True when it may not and a udev rule would grant it "
+                      "(`rampctl udev-rule` prints one).")
+        .def_readonly("manufacturer", &Info::manufacturer, "Its manufacturer string, or None.")
+        .def_readonly("product_name", &Info::productName, "Its product string, or None.")
+        .def_readonly("ids", &Info::ids, "Vendor and product ids as text, \"1d50:6018\".")
+        .def_readonly("vendor", &Info::vendor, "The vendor id.")
+        .def_readonly("product", &Info::product, "The product id.")
+        .def_readonly("bus", &Info::bus, "The USB bus number.")
+        .def_readonly("ports", &Info::portPath,
+                      "The ports from the root hub down, \"4.2\"; \"\" for a root hub.")
+        .def_readonly("problem", &Info::problem, "Why it cannot be opened; \"\" when it can.")
+        .def("__repr__", [](const Info& info) {
+            return "<rampgen.DeviceInfo " + py::repr(py::str(info.setting)).cast<std::string>() +
+                   " serial=" + Quoted(info.serial) +
+                   (info.accessible ? " access=yes>" : " access=no>");
+        });
+
+    module.def("list_devices", &ListDevices, "vendor"_a = py::none(), "product"_a = py::none(),
+               "The attached USB devices in the order of their sockets, as `rampctl list`\n"
+               "shows them; with vendor and product ids, only those devices.\n\n"
+               "    for d in rampgen.list_devices(0x1d50, 0x6018):\n"
+               "        print(d.setting, d.serial, d.access)");
+}
+
+} // namespace rampgen_python
