@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QPainter>
 #include <QPen>
-#include <QPolygonF>
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -85,7 +84,8 @@ QFont PictureFont(const plot::Text& text, qreal devicePixelRatio) {
     // Never larger than laid out, so a text keeps inside its box.
     const int pixels = std::max(1, static_cast<int>(std::floor(text.size)));
     if (!Scalable(font.family())) {
-        if (pixels < font.pixelSize())
+        // A bitmap face can neither shrink nor turn.
+        if (pixels < font.pixelSize() || text.vertical)
             font = toolkit::OutlineFormFont(pixels);
     } else {
         font.setPixelSize(pixels);
@@ -122,16 +122,15 @@ void PaintPicture(QPainter& painter, const plot::Picture& picture, qreal deviceP
         }
     }
 
-    if (!picture.polyline.empty()) {
-        QPolygonF wave;
-        wave.reserve(static_cast<qsizetype>(picture.polyline.size()));
-        for (const plot::Point& point : picture.polyline)
-            wave << QPointF(point.x, point.y);
-        QPen stroke(WaveColour, 2);
-        stroke.setJoinStyle(Qt::RoundJoin);
-        painter.setPen(stroke);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.drawPolyline(wave);
+    // Segment by segment, in square caps that overlap at the corners: Qt
+    // strokes a smoothed polyline, or round caps, as outlines ten and five
+    // times slower here, and this is drawn at every keystroke.
+    painter.setPen(QPen(WaveColour, 2, Qt::SolidLine, Qt::SquareCap));
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (std::size_t i = 1; i < picture.polyline.size(); ++i) {
+        const plot::Point& from = picture.polyline[i - 1];
+        const plot::Point& to = picture.polyline[i];
+        painter.drawLine(QPointF(from.x, from.y), QPointF(to.x, to.y));
     }
 
     painter.setRenderHint(QPainter::Antialiasing, false);

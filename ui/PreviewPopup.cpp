@@ -16,10 +16,12 @@ namespace ui {
 
 namespace {
 
-// Wide enough for the caption at its own size with the window's usual numbers.
-constexpr QSize PopupSize(600, 330);
-// Below and right of the pointer, as a tooltip sits.
+// Wide enough for the caption at its own size with the window's usual numbers,
+// and low enough to fit above the panel of a window centred on an 800 x 600 screen.
+constexpr QSize PopupSize(600, 300);
+// Right of the pointer, as a tooltip sits.
 constexpr QPoint PointerOffset(16, 20);
+constexpr int PanelGap = 4;
 
 } // namespace
 
@@ -27,6 +29,8 @@ PreviewPopup::PreviewPopup(TForm1& form)
     : QFrame(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput),
       panel_(form.GroupBox3) {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Never shown as a title; it names the window for tools and screen readers.
+    setWindowTitle(QStringLiteral("Ramp preview popup"));
     setFocusPolicy(Qt::NoFocus);
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
@@ -49,12 +53,22 @@ void PreviewPopup::showNear(QPoint pointer) {
     if (screen == nullptr)
         screen = panel_ != nullptr ? panel_->screen() : QGuiApplication::primaryScreen();
     const QRect room = screen->availableGeometry();
+    // Below the window, so that neither a field nor the status strip a ramp
+    // button reports on is covered; else above the ramp panel; failing both,
+    // beside the pointer as a tooltip sits.
     QPoint at = pointer + PointerOffset;
-    // Above the pointer where there is no room below it.
-    if (at.y() + height() > room.bottom())
-        at.setY(pointer.y() - PointerOffset.y() - height());
+    if (panel_ != nullptr) {
+        const QRect panel(panel_->mapToGlobal(QPoint(0, 0)), panel_->size());
+        const int windowBottom = panel_->window()->frameGeometry().bottom();
+        if (windowBottom + PanelGap + height() <= room.bottom())
+            at.setY(windowBottom + PanelGap);
+        else if (panel.top() - PanelGap - height() >= room.top())
+            at.setY(panel.top() - PanelGap - height());
+        else if (at.y() + height() > room.bottom())
+            at.setY(pointer.y() - PointerOffset.y() - height());
+    }
     at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width())));
-    at.setY(std::max(at.y(), room.top()));
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - height())));
     move(at);
     show();
 }

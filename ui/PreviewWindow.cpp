@@ -58,9 +58,10 @@ void PreviewWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
-// Right of the main window, its top edge level with the window's; left of it
-// where the screen has no room on the right.
+// Right of the main window and as high, its top edge level with the window's;
+// left of it where the screen has no room on the right.
 void PreviewWindow::placeBesideForm() {
+    resize(width(), std::max(minimumHeight(), form_.height()));
     const QRect form = form_.frameGeometry();
     const QScreen* screen = form_.screen();
     const QRect room = screen != nullptr ? screen->availableGeometry() : QRect();

@@ -59,10 +59,10 @@ TEST_F(PreviewTest, PopupShowsOverTheRampPanelAndHidesWhenThePointerLeavesIt) {
     EXPECT_EQ(PhaseLabel(*popup.preview(), "ramp-up"), "ramp-up 2 s");
     EXPECT_EQ(PhaseLabel(*popup.preview(), "hold"), "hold 40 ms");
     EXPECT_EQ(PhaseLabel(*popup.preview(), "ramp-down"), "ramp-down 12 ms");
-    const QPoint pointer = form->AmplitudeEdit->mapToGlobal(form->AmplitudeEdit->rect().center());
-    EXPECT_TRUE(popup.geometry().adjusted(-40, -40, 40, 40).contains(pointer))
-        << "near the pointer";
-    EXPECT_FALSE(popup.geometry().contains(pointer)) << "never under it";
+    // Above the panel here, where the test screen has no room below it.
+    const QRect panel(form->GroupBox3->mapToGlobal(QPoint(0, 0)), form->GroupBox3->size());
+    EXPECT_FALSE(popup.geometry().intersects(panel)) << "no field is covered while typing";
+    EXPECT_LT(panel.top() - popup.geometry().bottom(), 10) << "next to the panel";
 
     QTest::mouseMove(form->GroupBox3, QPoint(300, 150)); // from a field to the bare panel
     EXPECT_TRUE(popup.isVisible());

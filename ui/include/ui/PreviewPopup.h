@@ -11,9 +11,11 @@ namespace ui {
 
 class RampPreview;
 
-// The ramp's picture in a small frameless window beside the pointer while it
-// is over the ramp panel (its group box and its fields), like a tooltip: it
-// takes neither focus nor the pointer, and follows each keystroke while shown.
+// The ramp's picture in a small frameless window near the pointer while it is
+// over the ramp panel (its group box and its fields), like a tooltip: it takes
+// neither focus nor the pointer, and follows each keystroke while shown. It
+// opens below the window or above the panel where there is room, never over
+// a field.
 // It watches the panel from outside; the window itself is left as it is.
 class PreviewPopup : public QFrame {
 public:
