@@ -192,8 +192,7 @@ void DeviceChooser::showDetails() {
         return;
     }
     const QString setting = item->data(Qt::UserRole).toString();
-    QString text =
-        QStringLiteral("Device setting: %1 (for --device or RIDODI_DEVICE)").arg(setting);
+    QString text = QStringLiteral("Device setting: %1 (for --device or RIDODI_DEVICE)").arg(setting);
     if (item->data(Qt::UserRole + 1).toBool())
         text +=
             QStringLiteral(

@@ -246,12 +246,14 @@ void TForm1::aFriendlyEditChanged(QObject* /*Sender*/) {
 // its tooltip tells their outcome.
 void TForm1::startDACClick(QObject* Sender) {
     const auto dac = static_cast<std::uint16_t>(toolkit::Tag(Sender));
-    ReportCall("start DAC " + std::to_string(dac), library_.Write(device::StartDac(dac)));
+    ReportCall("start DAC " + std::to_string(dac),
+               library_.Write(device::StartDac(dac)));
 }
 
 void TForm1::stopDACClick(QObject* Sender) {
     const auto dac = static_cast<std::uint16_t>(toolkit::Tag(Sender));
-    ReportCall("stop DAC " + std::to_string(dac), library_.Write(device::StopDac(dac)));
+    ReportCall("stop DAC " + std::to_string(dac),
+               library_.Write(device::StopDac(dac)));
 }
 
 // The board range's status is ignored, and the status strip keeps its caption.
