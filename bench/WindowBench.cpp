@@ -31,8 +31,8 @@ void ClickOutputRamp(benchmark::State& state) {
 // Baseline: a bare button whose handler only makes the same library call.
 void Baseline_ClickOutputRamp(benchmark::State& state) {
     QPushButton button;
-    static const device::VendorRequest ramp{
-        0xC6, 1, 0, device::Bytes{0, 0, 0x87, 0x13, 0x88, 0x13, 0x64, 0, 0x1E}};
+    static const device::VendorRequest ramp{0xC6, 1, 0,
+                                            device::Bytes{0, 0, 0x87, 0x13, 0x88, 0x13, 0x64, 0, 0x1E}};
     QObject::connect(&button, &QPushButton::clicked, [] { library.Write(ramp); });
     for (auto _ : state)
         button.click();
