@@ -3,6 +3,7 @@
 // answers at once, so only our own work is timed.
 #include "WindowSupport.h"
 #include "ui/Application.h"
+#include "ui/PreviewPopup.h"
 #include "ui/Unit1.h"
 #include "ui/toolkit/FormBuilder.h"
 #include "ui/toolkit/FormFont.h"
@@ -56,6 +57,35 @@ void Baseline_RampKeystroke(benchmark::State& state) {
         edit.setText(odd ? QStringLiteral("4999") : QStringLiteral("5000"));
         odd = !odd;
     }
+}
+
+// Keystrokes in the ramp-up field of a shown window, each with the repaints
+// it causes: the window's, and the popup's where it shows.
+void TypeRampUp(TForm1& form, benchmark::State& state) {
+    bool odd = false;
+    for (auto _ : state) {
+        form.RampDurationEdit->setText(odd ? QStringLiteral("5000") : QStringLiteral("4999"));
+        QApplication::processEvents();
+        odd = !odd;
+    }
+}
+
+// One ramp-field keystroke while the preview popup shows: the window's own
+// work, then the waveform laid out again and the popup repainted.
+void RampKeystrokeWithPreview(benchmark::State& state) {
+    TForm1 form(library);
+    bench::ShowUntilPainted(form);
+    ui::PreviewPopup popup(form);
+    popup.showNear(form.RampDurationEdit->mapToGlobal(QPoint(10, 10)));
+    bench::ShowUntilPainted(popup);
+    TypeRampUp(form, state);
+}
+
+// Baseline: the same keystroke in the same shown window, with no popup.
+void Baseline_RampKeystrokeWithPreview(benchmark::State& state) {
+    TForm1 form(library);
+    bench::ShowUntilPainted(form);
+    TypeRampUp(form, state);
 }
 
 // A full 65,535-byte list as hex text, 196,604 characters.
@@ -121,6 +151,8 @@ BENCHMARK(ClickOutputRamp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Baseline_ClickOutputRamp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RampKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Baseline_RampKeystroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RampKeystrokeWithPreview)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Baseline_RampKeystrokeWithPreview)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LongListKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Baseline_LongListKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StartUp)->Unit(benchmark::kMicrosecond);

@@ -38,7 +38,8 @@ constexpr const char* Footer =
     "Files:\n"
     "  ~/.config/rampgen/rampgen.conf\n"
     "                      The device kept by the chooser's \"Remember this choice\"\n"
-    "                      ($XDG_CONFIG_HOME/rampgen/rampgen.conf when that is set).\n"
+    "                      ($XDG_CONFIG_HOME/rampgen/rampgen.conf when that is set),\n"
+    "                      and where the --preview window was last left.\n"
     "                      To choose again, start with --choose-device; choosing\n"
     "                      there with the box unchecked forgets it.\n"
     "\n"
@@ -48,8 +49,9 @@ constexpr const char* Footer =
     "  RIDODI_TRACE       A file the device library writes each call to.\n";
 
 // A usage error shows this, not the whole help.
-constexpr const char* Usage = "Usage: %1 [--device SPEC] [--choose-device] [--help] [--version]\n"
-                              "Try '%1 --help' for more.\n";
+constexpr const char* Usage =
+    "Usage: %1 [--device SPEC] [--choose-device] [--preview] [--help] [--version]\n"
+    "Try '%1 --help' for more.\n";
 
 // The options QGuiApplication and QApplication take out of the arguments
 // themselves; the parser only has to let them pass.
@@ -107,7 +109,11 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, char** argv) {
     const QCommandLineOption choose(
         QStringLiteral("choose-device"),
         QStringLiteral("Open the device chooser before the window even when a device is named."));
-    parser.addOptions({help, version, device, choose});
+    const QCommandLineOption preview(
+        QStringLiteral("preview"),
+        QStringLiteral("Also show one period of the ramp the ramp panel would send, in a window "
+                       "of its own that follows the fields."));
+    parser.addOptions({help, version, device, choose, preview});
     AddQtOptions(parser);
 
     const auto usageError = [&](const QString& error) {
@@ -131,6 +137,7 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, char** argv) {
 
     CommandLine options;
     options.chooseDevice = parser.isSet(choose);
+    options.preview = parser.isSet(preview);
     if (parser.isSet(device)) {
         // The library's own parser: what it would refuse is a usage error here.
         const std::string setting = parser.value(device).toStdString();

@@ -22,5 +22,7 @@ int main(int argc, char* argv[]) {
 
     ui::ProgramWindow window(ui::DeviceAtStart(options, &ui::ChooseDevice));
     window.form().show();
+    if (options.preview)
+        window.showPreviewWindow();
     return application.exec();
 }

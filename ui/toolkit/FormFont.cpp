@@ -91,4 +91,11 @@ QFont FormFont(qreal devicePixelRatio) {
     return font;
 }
 
+QFont OutlineFormFont(int pixelSize) {
+    WaitForPreparation();
+    QFont font(OutlineFace());
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
 } // namespace toolkit

@@ -10,6 +10,7 @@ namespace ui {
 struct CommandLine {
     std::optional<std::string> device; // --device, in RIDODI_DEVICE's syntax, well formed
     bool chooseDevice = false;         // --choose-device
+    bool preview = false;              // --preview
 };
 
 // The program ends before its window with this status: 0 after --help or

@@ -2,7 +2,11 @@
 
 #include "device/RidodiLibrary.h"
 #include "ui/DeviceStart.h"
+#include "ui/PreviewPopup.h"
+#include "ui/PreviewWindow.h"
 #include "ui/Unit1.h"
+
+#include <memory>
 
 namespace ui {
 
@@ -15,6 +19,10 @@ public:
 
     TForm1& form() { return form_; }
 
+    // --preview: the ramp's picture in a window of its own, shown after the form.
+    void showPreviewWindow();
+    PreviewPopup& popup() { return popup_; }
+
 private:
     struct HandedOver {
         explicit HandedOver(const NamedDevice& device);
@@ -23,6 +31,8 @@ private:
     HandedOver handedOver_; // first: the library reads the device on its first call
     device::RidodiLibrary library_;
     TForm1 form_;
+    PreviewPopup popup_; // over the ramp panel
+    std::unique_ptr<PreviewWindow> previewWindow_;
 };
 
 } // namespace ui

@@ -19,4 +19,8 @@ void PrepareFormFont();
 // metrics are near enough for the fixed layout.
 QFont FormFont(qreal devicePixelRatio);
 
+// The outline face FormFont takes at scales other than 1, at any pixel size:
+// for text drawn at sizes the bitmap face lacks.
+QFont OutlineFormFont(int pixelSize);
+
 } // namespace toolkit
