@@ -38,8 +38,15 @@ std::string Reasons(device::DeviceLibrary& library) {
 // line ("FILE:LINE: "), empty for the command line.
 struct Reporter {
     bool json = false;
-    std::string where;
+    const std::string* script = nullptr; // the script's name; null for the command line
     std::optional<int> line;
+
+    // "FILE:LINE: " before a script's messages, made only when one is printed.
+    std::string Where() const {
+        if (script == nullptr)
+            return {};
+        return *script + ":" + (line ? std::to_string(*line) + ": " : std::string(" "));
+    }
 
     JsonObject Head(const std::string& command) const {
         JsonObject object;
@@ -52,7 +59,7 @@ struct Reporter {
     static void Print(std::FILE* stream, const std::string& text) { PrintLine(stream, text); }
 
     ExitStatus UsageError(const std::string& command, const std::string& message) const {
-        Print(stderr, where + message);
+        Print(stderr, Where() + message);
         if (json)
             Print(stdout, Head(command).null("status").text("text", message).str());
         return UsageFailed;
@@ -61,7 +68,7 @@ struct Reporter {
     ExitStatus Result(const std::string& command, const Outcome& outcome,
                       const std::string& reason) const {
         if (!outcome.failure.empty()) {
-            Print(stderr, where + outcome.failure);
+            Print(stderr, Where() + outcome.failure);
             if (json)
                 Print(stdout, Head(command).null("status").text("text", outcome.failure).str());
             return DeviceFailed;
@@ -69,7 +76,7 @@ struct Reporter {
         const std::string status =
             outcome.status == 0 ? std::string() : device::StatusText(outcome.status);
         if (outcome.status != 0)
-            Print(stderr, where + status);
+            Print(stderr, Where() + status);
         if (json) {
             JsonObject object = Head(command);
             object.number("status", outcome.status).text("text", status);
@@ -105,7 +112,7 @@ std::variant<CommandWords, std::string> ParsedLine(ScriptLineParser& parser,
 } // namespace
 
 ExitStatus RunCommand(const CommandWords& words, device::DeviceLibrary& library, bool json) {
-    const Reporter reporter{json, {}, {}};
+    const Reporter reporter{json, nullptr, {}};
     auto planned = Planned(words);
     if (const auto* error = std::get_if<std::string>(&planned))
         return reporter.UsageError(words.name, *error);
@@ -120,15 +127,15 @@ ExitStatus RunScript(const std::string& path, device::DeviceLibrary& library, bo
     auto read = ReadScript(path);
     if (const auto* error = std::get_if<ScriptReadError>(&read)) {
         if (error->line == 0)
-            return Reporter{json, {}, {}}.UsageError(
+            return Reporter{json, nullptr, {}}.UsageError(
                 "", text::ErrorText("cannot read '" + name + "': " + error->message));
-        const Reporter reporter{json, name + ":" + std::to_string(error->line) + ": ", error->line};
+        const Reporter reporter{json, &name, error->line};
         return reporter.UsageError("", text::ErrorText(error->message));
     }
     ScriptLineParser parser;
     std::vector<std::pair<Reporter, Command>> commands;
     for (const ScriptLine& line : std::get<std::vector<ScriptLine>>(read)) {
-        const Reporter reporter{json, name + ":" + std::to_string(line.number) + ": ", line.number};
+        const Reporter reporter{json, &name, line.number};
         auto parsed = ParsedLine(parser, line.text);
         if (const auto* error = std::get_if<std::string>(&parsed))
             return reporter.UsageError("", *error);

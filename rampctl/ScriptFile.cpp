@@ -68,20 +68,24 @@ std::variant<std::vector<ScriptLine>, ScriptReadError> ReadScript(const std::str
         if (total > MaxScriptSize)
             return ScriptReadError{"it is larger than " + std::to_string(MaxScriptSize >> 20) +
                                    " MiB"};
-        for (ssize_t i = 0; i < got; ++i) {
-            const char c = chunk[static_cast<std::size_t>(i)];
-            if (c == '\n') {
-                finish();
-                continue;
-            }
+        const char* next = chunk.data();
+        const char* const end = chunk.data() + got;
+        while (next < end) {
+            const char* const lineEnd = static_cast<const char*>(
+                std::memchr(next, '\n', static_cast<std::size_t>(end - next)));
+            const char* const stop = lineEnd != nullptr ? lineEnd : end;
             // A NUL would end the line early wherever it is read as C text.
-            if (c == '\0')
+            if (std::memchr(next, '\0', static_cast<std::size_t>(stop - next)) != nullptr)
                 return ScriptReadError{"the line holds a NUL byte", number};
-            if (line.size() == MaxScriptLineLength)
+            if (line.size() + static_cast<std::size_t>(stop - next) > MaxScriptLineLength)
                 return ScriptReadError{"the line is longer than " +
                                            std::to_string(MaxScriptLineLength) + " characters",
                                        number};
-            line += c;
+            line.append(next, stop);
+            if (lineEnd == nullptr)
+                break;
+            finish();
+            next = lineEnd + 1;
         }
     }
     if (!line.empty())
