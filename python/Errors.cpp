@@ -1,6 +1,7 @@
 #include "Errors.h"
 
 #include "device/StatusText.h"
+#include "text/Joined.h"
 #include "text/Trim.h"
 
 namespace rampgen_python {
@@ -31,13 +32,7 @@ void AddDeviceError(py::module_& module) {
 }
 
 std::string JoinedMessages(const std::vector<std::string>& messages) {
-    std::string joined;
-    for (const auto& message : messages) {
-        if (!joined.empty())
-            joined += "; ";
-        joined += message;
-    }
-    return joined;
+    return text::Joined(messages, "; ");
 }
 
 void RaiseDeviceError(device::Status status, const std::vector<std::string>& messages) {

@@ -4,6 +4,7 @@
 #include "device/Requests.h"
 #include "protocol/RampProtocol.h"
 #include "text/ErrorText.h"
+#include "text/Joined.h"
 #include "text/ParseInteger.h"
 
 #include <utility>
@@ -15,16 +16,6 @@ namespace {
 // rampctl means the numbers it is given: one wider than its field is a usage
 // error, never cut to its low bits as the window's typed boxes are.
 constexpr device::Fit Fit = device::Fit::Checked;
-
-std::string Joined(const std::vector<std::string>& words) {
-    std::string out;
-    for (const auto& word : words) {
-        if (!out.empty())
-            out += ' ';
-        out += word;
-    }
-    return out;
-}
 
 Exchanges Writes(const std::vector<device::VendorRequest>& requests) {
     Exchanges exchanges;
@@ -72,7 +63,8 @@ Command PlanCommand(const CommandWords& words) {
                           {std::nullopt, words.value, words.index, words.length}, Fit)}}};
     if (name == "write")
         return {name, Exchanges{Write{device::WriteRequest(
-                          {Joined(words.bytes), std::nullopt, words.value, words.index}, Fit)}}};
+                          {text::Joined(words.bytes, " "), std::nullopt, words.value, words.index},
+                          Fit)}}};
     if (name == "ramp")
         return {name, PlanRamp(words)};
     if (name == "start")

@@ -7,6 +7,7 @@
 #include "rampctl/Output.h"
 #include "rampctl/ScriptFile.h"
 #include "text/ErrorText.h"
+#include "text/Joined.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -24,13 +25,7 @@ namespace {
 // missing udev rule): standard error has it already, and the command's JSON
 // object carries it as "reason".
 std::string Reasons(device::DeviceLibrary& library) {
-    std::string joined;
-    for (const std::string& message : library.TakeMessages()) {
-        if (!joined.empty())
-            joined += "; ";
-        joined += message;
-    }
-    return joined;
+    return text::Joined(library.TakeMessages(), "; ");
 }
 
 // Prints results: text on success, messages on standard error, and under
