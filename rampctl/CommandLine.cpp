@@ -1,7 +1,7 @@
 #include "rampctl/CommandLine.h"
 
-#include "rampctl/Json.h"
 #include "device/DeviceSetting.h"
+#include "rampctl/Json.h"
 #include "ridodi.h"
 
 #include <CLI/CLI.hpp>
@@ -69,8 +69,7 @@ public:
             out += "\nArguments of " + command->get_name() + ":\n";
             for (const bool positional : {true, false}) {
                 for (const CLI::Option* option : command->get_options({})) {
-                    if (option == command->get_help_ptr() ||
-                        option->get_positional() != positional)
+                    if (option == command->get_help_ptr() || option->get_positional() != positional)
                         continue;
                     out += make_option(option, positional);
                 }
@@ -91,7 +90,8 @@ template <typename Checked> CLI::Validator LibraryRule(Checked (*check)(const st
         "");
 }
 
-// Options and positionals (a name without dashes) are kept as typed; the window's conversions come later.
+// Options and positionals (a name without dashes) are kept as typed; the window's conversions come
+// later.
 CLI::Option* Text(CLI::App* command, const std::string& name, std::optional<std::string>& field,
                   const std::string& help, const std::string& type = "N") {
     return command
@@ -234,6 +234,8 @@ std::variant<Invocation, EarlyExit> ParseArguments(int argc, char** argv) {
            "run the commands of FILE, one a line; - for standard input")
         ->type_name("FILE");
     AddCommands(app, words, CommandNamed(argc, argv));
+    ServeWords serve;
+    AddServeCommand(app, serve, words.name);
     app.require_subcommand(0, 1);
     // After the commands, which would copy it: each has its own short footer.
     app.footer(Footer);
@@ -262,6 +264,8 @@ std::variant<Invocation, EarlyExit> ParseArguments(int argc, char** argv) {
         }
         return EarlyExit{2};
     }
+    if (words.name == "serve")
+        invocation.serve = std::move(serve);
     if (!words.name.empty())
         invocation.command = std::move(words);
     return invocation;

@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
         return early->status;
     const auto& invocation = std::get<rampctl::Invocation>(parsed);
     SetLibraryEnvironment(invocation.options);
+    if (invocation.serve)
+        return rampctl::RunServe(*invocation.serve);
     device::RidodiLibrary library;
     if (invocation.command)
         return rampctl::RunCommand(*invocation.command, library, invocation.options.json);

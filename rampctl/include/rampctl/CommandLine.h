@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rampctl/Commands.h"
+#include "rampctl/Serve.h"
 
 #include <optional>
 #include <string>
@@ -10,16 +11,17 @@ namespace rampctl {
 
 // The options before the command.
 struct GlobalOptions {
-    std::optional<std::string> device;  // RIDODI_DEVICE
+    std::optional<std::string> device;    // RIDODI_DEVICE
     std::optional<std::string> timeoutMs; // RIDODI_TIMEOUT_MS
-    std::optional<std::string> trace;   // RIDODI_TRACE
-    std::optional<std::string> script;  // -f FILE, "-" for standard input
+    std::optional<std::string> trace;     // RIDODI_TRACE
+    std::optional<std::string> script;    // -f FILE, "-" for standard input
     bool json = false;
 };
 
 struct Invocation {
     GlobalOptions options;
     std::optional<CommandWords> command; // absent when a script is run
+    std::optional<ServeWords> serve;     // rampctl serve
 };
 
 // The arguments asked for help or the version, or were wrong: what was to be
