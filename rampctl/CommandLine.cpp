@@ -1,7 +1,7 @@
 #include "rampctl/CommandLine.h"
 
-#include "device/DeviceSetting.h"
 #include "rampctl/Json.h"
+#include "device/DeviceSetting.h"
 #include "ridodi.h"
 
 #include <CLI/CLI.hpp>
@@ -69,7 +69,8 @@ public:
             out += "\nArguments of " + command->get_name() + ":\n";
             for (const bool positional : {true, false}) {
                 for (const CLI::Option* option : command->get_options({})) {
-                    if (option == command->get_help_ptr() || option->get_positional() != positional)
+                    if (option == command->get_help_ptr() ||
+                        option->get_positional() != positional)
                         continue;
                     out += make_option(option, positional);
                 }
@@ -90,8 +91,7 @@ template <typename Checked> CLI::Validator LibraryRule(Checked (*check)(const st
         "");
 }
 
-// Options and positionals (a name without dashes) are kept as typed; the window's conversions come
-// later.
+// Options and positionals (a name without dashes) are kept as typed; the window's conversions come later.
 CLI::Option* Text(CLI::App* command, const std::string& name, std::optional<std::string>& field,
                   const std::string& help, const std::string& type = "N") {
     return command

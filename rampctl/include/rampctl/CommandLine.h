@@ -11,10 +11,10 @@ namespace rampctl {
 
 // The options before the command.
 struct GlobalOptions {
-    std::optional<std::string> device;    // RIDODI_DEVICE
+    std::optional<std::string> device;  // RIDODI_DEVICE
     std::optional<std::string> timeoutMs; // RIDODI_TIMEOUT_MS
-    std::optional<std::string> trace;     // RIDODI_TRACE
-    std::optional<std::string> script;    // -f FILE, "-" for standard input
+    std::optional<std::string> trace;   // RIDODI_TRACE
+    std::optional<std::string> script;  // -f FILE, "-" for standard input
     bool json = false;
 };
 
