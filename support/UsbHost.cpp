@@ -7,10 +7,13 @@
 // generator does) and 1-4.2 (serial RG0002, its node closed to others). Only
 // a program that gave up root is refused by the second: --without-root runs
 // the program as nobody when this runs as root.
+// SIGUSR1 unplugs the first device and SIGUSR2 plugs it back, for a program
+// that must live through an unplug; SIGINT and SIGTERM go on to the program.
 #include "SimulatedDevice.h"
 #include "support/UsbEmulator.h"
 
 #include <grp.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,12 +32,23 @@ using ridodi_test::UsbIdentity;
 
 constexpr uid_t Nobody = 65534;
 
+// The signals this host acts on: blocked, and taken one by one while it waits.
+sigset_t HostSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : {SIGUSR1, SIGUSR2, SIGINT, SIGTERM})
+        sigaddset(&set, signal);
+    return set;
+}
+
 [[noreturn]] void RunProgram(char** argv, bool withoutRoot) {
     if (withoutRoot && ::geteuid() == 0 &&
         (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) {
         std::perror("rampgen_usb_host: cannot give up root");
         ::_exit(126);
     }
+    const sigset_t signals = HostSignals();
+    ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
     // After the change of user, which clears it: the program ends with this one.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     // The emulated devices are seen through umockdev's preload library.
@@ -57,6 +71,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Usage: rampgen_usb_host [--without-root] PROGRAM [ARGUMENTS...]\n");
         return 2;
     }
+    // Before the emulators start their threads, which inherit the mask: a
+    // signal for this process must wait for the loop below, not kill a thread.
+    const sigset_t signals = HostSignals();
+    ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     try {
         ridodi::SimulatedDevice answering;
         UsbEmulator open(UsbIdentity{0x1D50, 0x6018, "RG0001", 1, 2, "4.1"});
@@ -75,7 +93,15 @@ int main(int argc, char** argv) {
         if (child == 0)
             RunProgram(argv + first, withoutRoot);
         int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        while (::waitpid(child, &status, WNOHANG) == 0) {
+            const timespec tick{0, 50'000'000};
+            const int signal = ::sigtimedwait(&signals, nullptr, &tick);
+            if (signal == SIGUSR1 && open.plugged())
+                open.unplug();
+            else if (signal == SIGUSR2 && !open.plugged())
+                open.plug();
+            else if (signal == SIGINT || signal == SIGTERM)
+                ::kill(child, signal);
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     } catch (const std::exception& error) {

@@ -88,13 +88,29 @@ class LineClient:
         self.sock.sendall(text.encode() + b"\n" if isinstance(text, str) else text)
 
     def answer(self):
-        while b"\n" not in self.pending:
+        """One answer; an answer that is a block is read to its length, line feeds and all."""
+        while True:
+            end = self._answer_end()
+            if end is not None:
+                line, self.pending = self.pending[:end], self.pending[end + 1:]
+                return line.decode("latin-1")
             chunk = self.sock.recv(65536)
             if not chunk:
                 raise ConnectionError("the server closed the connection")
             self.pending += chunk
-        line, _, self.pending = self.pending.partition(b"\n")
-        return line.decode("latin-1")
+
+    def _answer_end(self):
+        p = self.pending
+        start = 0
+        if p[:1] == b"#" and len(p) >= 2 and p[1:2].isdigit():
+            digits = int(p[1:2])
+            if len(p) < 2 + digits:
+                return None
+            start = 2 + digits + int(p[2:2 + digits] or b"0")
+            if len(p) <= start:
+                return None
+        end = p.find(b"\n", start)
+        return end if end >= 0 else None
 
     def query(self, text):
         self.send(text)

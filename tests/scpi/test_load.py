@@ -78,10 +78,8 @@ def run_client(port, seed, identity, expected_trace, failures):
                     continue
                 answer = client.answer()
                 if isinstance(expected, tuple) and expected[0] == "block":
-                    # "#216" and 16 bytes, which may hold a line feed: read on to the length.
-                    while len(answer) < 4 + 16:
-                        answer += "\n" + client.answer()
-                    ok = answer.startswith("#216") and ord(answer[4]) == expected[1]
+                    ok = len(answer) == 4 + 16 and answer.startswith("#216") and \
+                        ord(answer[4]) == expected[1]
                 elif isinstance(expected, tuple):
                     ok = answer.startswith(f"{expected[1]},")
                 else:
@@ -139,8 +137,10 @@ def test_32_clients_of_1000_commands(start_server):
     wait_closed(server, 2 * (CLIENTS + 1))
     assert fd_count(pid) == fds
     # The heap may keep a page or two of fragments; a leak of one message per
-    # command would be megabytes.
-    assert rss_kib(pid) <= rss + 1024, (rss, rss_kib(pid))
+    # command would be megabytes. Under AddressSanitizer freed memory waits in
+    # its quarantine, so there resident memory measures nothing.
+    if os.environ.get("SCPI_MEMORY_CHECK", "1") == "1":
+        assert rss_kib(pid) <= rss + 1024, (rss, rss_kib(pid))
 
     # Exactly the valid requests, each once; a read's data varies with time.
     lines = server.trace_lines()[done:]
