@@ -26,7 +26,8 @@ namespace {
 using asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-const std::string Query = "DAC0:STAT?\n";
+const std::string Query =
+    std::getenv("SCPI_BENCH_QUERY") ? std::getenv("SCPI_BENCH_QUERY") : "DAC0:STAT?\n";
 
 // The bare server: every line it reads is answered with `answer`.
 class EchoServer {
@@ -175,6 +176,18 @@ int main(int argc, char** argv) {
     std::printf("DAC0:STAT? round trip (%d alternating pairs, medians): rampctl serve %.1f us, "
                 "bare Asio server %.1f us, %.2fx\n",
                 rounds, r, b, r / b);
+
+    // What the device call alone costs, on this thread: the part of the round
+    // trip that the bare server does not do at all.
+    std::vector<double> callTimes;
+    scpi::DeviceJob status{{scpi::ReadCall{device::StatusRead(0xC6, 0, 0, 0x16)}}};
+    for (int i = 0; i < rounds; ++i) {
+        auto t0 = Clock::now();
+        scpi::RunJob(library, status);
+        callTimes.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    std::printf("of which the simulated device's status read alone: %.1f us\n",
+                MedianMicroseconds(callTimes));
 
     for (const int clients : {1, 8}) {
         const double realRate = QueriesPerSecond(serverPort, clients, std::chrono::seconds(2));

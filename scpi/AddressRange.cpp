@@ -92,9 +92,15 @@ bool IsLoopback(const asio::ip::address& address) {
 
 std::string EndpointText(const asio::ip::tcp::endpoint& endpoint) {
     const asio::ip::address address = Unmapped(endpoint.address());
-    const std::string host =
-        address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
-    return host + ":" + std::to_string(endpoint.port());
+    std::string text = address.to_string();
+    if (address.is_v6()) {
+        // Appended piece by piece: GCC 12 sees a false overlap in "[" + text.
+        text.insert(text.begin(), '[');
+        text.push_back(']');
+    }
+    text.push_back(':');
+    text.append(std::to_string(endpoint.port()));
+    return text;
 }
 
 } // namespace scpi

@@ -28,11 +28,11 @@ TEST(AddressRange, MatchesByPrefixAndTakesMappedIPv4AsIPv4) {
 
 TEST(AddressRange, RefusesMalformedRangesAndAddresses) {
     std::string why;
-    for (const char* bad : {"", "192.0.2.0/33", "192.0.2.0/", "192.0.2/24", "host/8", "::1/129",
-                            "10.0.0.0/8x"})
+    for (const char* bad :
+         {"", "192.0.2.0/33", "192.0.2.0/", "192.0.2/24", "host/8", "::1/129", "10.0.0.0/8x"})
         EXPECT_FALSE(scpi::ParseAddressRange(bad, why)) << bad;
-    for (const char* bad : {"127.0.0.1", "::1:5025", "[::1]5025", "127.0.0.1:65536",
-                            "localhost:5025", "127.0.0.1:"})
+    for (const char* bad :
+         {"127.0.0.1", "::1:5025", "[::1]5025", "127.0.0.1:65536", "localhost:5025", "127.0.0.1:"})
         EXPECT_FALSE(scpi::ParseListenAddress(bad, why)) << bad;
     const auto v6 = scpi::ParseListenAddress("[::1]:5025", why);
     ASSERT_TRUE(v6);

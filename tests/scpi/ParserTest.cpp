@@ -22,7 +22,10 @@ struct Case {
 std::string Describe(const scpi::ParsedCommand& command) {
     std::string out = scpi::HeaderText(command);
     for (const auto& p : command.parameters)
-        out += std::string("|") + (p.kind == Kind::Token ? "t" : p.kind == Kind::String ? "s" : "b") +
+        out += std::string("|") +
+               (p.kind == Kind::Token    ? "t"
+                : p.kind == Kind::String ? "s"
+                                         : "b") +
                ":" + p.text;
     return out;
 }
@@ -43,10 +46,7 @@ TEST_P(ParserTable, ParsesOrStopsAtTheFirstError) {
 INSTANTIATE_TEST_SUITE_P(
     Messages, ParserTable,
     ::testing::Values(
-        Case{"", {}},
-        Case{"  \t\r", {}},
-        Case{"*IDN?", {"*IDN?"}},
-        Case{"*ese 32", {"*ese|t:32"}},
+        Case{"", {}}, Case{"  \t\r", {}}, Case{"*IDN?", {"*IDN?"}}, Case{"*ese 32", {"*ese|t:32"}},
         Case{"DAC0:RAMP:AMPL 2000", {"DAC0:RAMP:AMPL|t:2000"}},
         Case{":dac2:ramp:bias?", {":dac2:ramp:bias?"}},
         // Chained, relative and from the root, blanks around parameters.
@@ -62,17 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"VEND:WRIT 0,0,#10", {"VEND:WRIT|t:0|t:0|b:"}},
         Case{"DAC99999999999:STOP", {"DAC4294967295:STOP"}},
         // Errors: the commands before the error parsed.
-        Case{"*IDN?;", {"*IDN?"}, scpi::SyntaxError},
-        Case{";*IDN?", {}, scpi::SyntaxError},
-        Case{"DAC0:RAMP:BIAS=5", {}, scpi::SyntaxError},
-        Case{"DAC0::STOP", {}, scpi::SyntaxError},
-        Case{"DAC0: STOP", {}, scpi::SyntaxError},
-        Case{"0DAC:STOP", {}, scpi::SyntaxError},
-        Case{"*", {}, scpi::SyntaxError},
-        Case{"TICK 1 2", {}, scpi::SyntaxError},
+        Case{"*IDN?;", {"*IDN?"}, scpi::SyntaxError}, Case{";*IDN?", {}, scpi::SyntaxError},
+        Case{"DAC0:RAMP:BIAS=5", {}, scpi::SyntaxError}, Case{"DAC0::STOP", {}, scpi::SyntaxError},
+        Case{"DAC0: STOP", {}, scpi::SyntaxError}, Case{"0DAC:STOP", {}, scpi::SyntaxError},
+        Case{"*", {}, scpi::SyntaxError}, Case{"TICK 1 2", {}, scpi::SyntaxError},
         Case{"*IDN?;VEND:WRIT 0,0,\"open", {"*IDN?"}, scpi::SyntaxError},
-        Case{"TICK 1,,2", {}, scpi::MissingParameter},
-        Case{"TICK 1,", {}, scpi::MissingParameter},
+        Case{"TICK 1,,2", {}, scpi::MissingParameter}, Case{"TICK 1,", {}, scpi::MissingParameter},
         Case{"VEND:WRIT 0,0,#0abc", {}, scpi::InvalidBlockData},
         Case{"VEND:WRIT 0,0,#3", {}, scpi::InvalidBlockData},
         Case{"VEND:WRIT 0,0,#2x1", {}, scpi::InvalidBlockData},

@@ -1,8 +1,8 @@
 // One client's session on the instrument's command tree, its device jobs run
 // at once on a recording fake: what each command sends, answers and queues.
+#include "scpi/Session.h"
 #include "protocol/RampProtocol.h"
 #include "scpi/InstrumentCommands.h"
-#include "scpi/Session.h"
 #include "support/RecordingLibrary.h"
 
 #include <gtest/gtest.h>
@@ -89,15 +89,14 @@ TEST_F(SessionTest, AMessageWithAnyBadHeaderRunsNoneOfItsCommands) {
         EXPECT_EQ(Run(message), "") << message;
         EXPECT_TRUE(library.calls.empty()) << message;
     }
-    EXPECT_EQ(Errors(),
-              (std::vector<std::string>{
-                  "-113,\"Undefined header;BOGUS\"", "-113,\"Undefined header;DAC0\"",
-                  "-113,\"Undefined header;DAC needs its number: DAC:STOP\"",
-                  "-113,\"Undefined header;*IDN\"",
-                  "-108,\"Parameter not allowed;DAC0:STOP takes none\"",
-                  "-109,\"Missing parameter;TICK takes 1 parameter\"",
-                  "-113,\"Undefined header;DAC0:STAT\"",
-                  "-102,\"Syntax error;nothing after ';' at character 19\""}));
+    EXPECT_EQ(Errors(), (std::vector<std::string>{
+                            "-113,\"Undefined header;BOGUS\"", "-113,\"Undefined header;DAC0\"",
+                            "-113,\"Undefined header;DAC needs its number: DAC:STOP\"",
+                            "-113,\"Undefined header;*IDN\"",
+                            "-108,\"Parameter not allowed;DAC0:STOP takes none\"",
+                            "-109,\"Missing parameter;TICK takes 1 parameter\"",
+                            "-113,\"Undefined header;DAC0:STAT\"",
+                            "-102,\"Syntax error;nothing after ';' at character 19\""}));
 }
 
 TEST_F(SessionTest, AHeaderContinuesFromTheLastPathOrElseFromTheRoot) {
@@ -174,7 +173,7 @@ TEST_F(SessionTest, CommonCommandsKeepTheStatusRegisters) {
     Run("BOGUS");
     EXPECT_EQ(Run("*ESE 32;*ESE?;*STB?"), "32;36\n");
     EXPECT_EQ(Run("*ESR?;*ESR?"), "32;0\n");
-    Run("*OPC;BOGUS");         // the message fails whole: *OPC did not run
+    Run("*OPC;BOGUS"); // the message fails whole: *OPC did not run
     Run("*OPC;*WAI");
     EXPECT_EQ(Run("*ESR?"), "33\n");
     Run("*CLS");
