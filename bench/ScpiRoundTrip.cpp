@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -196,7 +197,12 @@ int main(int argc, char** argv) {
                     "%.0f queries/s\n",
                     clients, clients == 1 ? "" : "s", realRate, bareRate);
     }
-    asio::post(io, [&] { server.Stop(); });
+    std::promise<void> stopped;
+    asio::post(io, [&] {
+        server.Stop();
+        stopped.set_value();
+    });
+    stopped.get_future().wait();
     worker.Stop();
     io.stop();
     network.join();

@@ -10,6 +10,15 @@
 
 namespace scpi {
 
+namespace {
+
+// What a waiting message costs, so that a flood of empty lines is bounded too.
+std::size_t QueuedSize(const FramedMessage& message) {
+    return message.text.size() + sizeof(FramedMessage);
+}
+
+} // namespace
+
 Connection::Connection(Server& server, asio::ip::tcp::socket socket, unsigned id, std::string peer)
     : server_(server), socket_(std::move(socket)), idle_(server.io()), id_(id),
       peer_(std::move(peer)), session_(InstrumentTree(), server.instrument()) {}
@@ -73,7 +82,7 @@ void Connection::Received(const asio::error_code& error, std::size_t size) {
     std::vector<FramedMessage> messages;
     framer_.Feed(std::string_view(buffer_.data(), size), messages);
     for (FramedMessage& message : messages) {
-        inboxBytes_ += message.text.size();
+        inboxBytes_ += QueuedSize(message);
         inbox_.push_back(std::move(message));
     }
     Pump();
@@ -86,7 +95,7 @@ void Connection::Pump() {
                 break;
             FramedMessage message = std::move(inbox_.front());
             inbox_.pop_front();
-            inboxBytes_ -= message.text.size();
+            inboxBytes_ -= QueuedSize(message);
             if (message.overrun) {
                 session_.InputOverrun();
                 continue;

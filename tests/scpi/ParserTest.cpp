@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,17 @@ struct Case {
     std::vector<std::string> commands;
     int error = 0;
 };
+
+// The message in the test's name, its bytes outside printable ASCII escaped.
+void PrintTo(const Case& c, std::ostream* out) {
+    for (const unsigned char byte : c.message) {
+        if (byte >= 0x20 && byte < 0x7F)
+            *out << byte;
+        else
+            *out << "\\x"
+                 << "0123456789ABCDEF"[byte >> 4] << "0123456789ABCDEF"[byte & 15];
+    }
+}
 
 std::string Describe(const scpi::ParsedCommand& command) {
     std::string out = scpi::HeaderText(command);
