@@ -318,6 +318,8 @@ std::variant<Invocation, EarlyExit> ParseArguments(int argc, char** argv) {
            "run the commands of FILE, one a line; - for standard input")
         ->type_name("FILE");
     AddCommands(app, words, CommandNamed(argc, argv));
+    ServeWords serve;
+    AddServeCommand(app, serve, words.name);
     app.require_subcommand(0, 1);
     // After the commands, which would copy it: each has its own short footer.
     app.footer(Footer);
@@ -347,6 +349,8 @@ std::variant<Invocation, EarlyExit> ParseArguments(int argc, char** argv) {
         }
         return EarlyExit{2};
     }
+    if (words.name == "serve")
+        invocation.serve = std::move(serve);
     if (!words.name.empty())
         invocation.command = std::move(words);
     return invocation;

@@ -43,6 +43,8 @@ int Run(int argc, char** argv) {
             return rampctl::UsageFailed;
         }
     }
+    if (invocation.serve)
+        return rampctl::RunServe(*invocation.serve);
     device::RidodiLibrary library;
     if (invocation.command)
         return rampctl::RunCommand(*invocation.command, library, invocation.options.json);

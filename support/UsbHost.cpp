@@ -13,11 +13,12 @@
 // --answer-delay MS: every vendor request is answered MS milliseconds late,
 // as from a slow device.
 // The program's parent is this host: SIGUSR1 to it unplugs RG0001, SIGUSR2
-// plugs it back in.
+// plugs it back in; SIGINT and SIGTERM go on to the program.
 #include "SimulatedDevice.h"
 #include "support/UsbEmulator.h"
 
 #include <grp.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +84,8 @@ sigset_t HostSignals() {
     sigaddset(&signals, SIGUSR1);
     sigaddset(&signals, SIGUSR2);
     sigaddset(&signals, SIGCHLD);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
     return signals;
 }
 
@@ -95,6 +98,8 @@ sigset_t HostSignals() {
         std::perror("rampgen_usb_host: cannot give up root");
         ::_exit(126);
     }
+    const sigset_t signals = HostSignals();
+    ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
     // After the change of user, which clears it: the program ends with this one.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     // The emulated devices are seen through umockdev's preload library,
@@ -118,6 +123,8 @@ int ServeUntilExit(pid_t child, UsbEmulator& device) {
             device.unplug();
         else if (signal == SIGUSR2 && !device.plugged())
             device.plug();
+        else if (signal == SIGINT || signal == SIGTERM)
+            ::kill(child, signal);
         int status = 0;
         if (signal == SIGCHLD && ::waitpid(child, &status, WNOHANG) == child)
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

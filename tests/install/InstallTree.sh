@@ -39,6 +39,9 @@ case " $PROGRAMS " in
         "$prefix/share/metainfo/$APP_ID.metainfo.xml" || fail "the metainfo launches another entry"
     ;;
 esac
+case " $PROGRAMS " in
+*" rampctl "*) expect lib/systemd/system/rampctl-serve.service etc/default/rampctl-serve ;;
+esac
 for page in $MAN_PAGES; do expect "share/man/man1/$page"; done
 
 # A third-party C program, built with what pkg-config says of the installed

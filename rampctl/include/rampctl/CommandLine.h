@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rampctl/Commands.h"
+#include "rampctl/Serve.h"
 
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@ struct GlobalOptions {
 struct Invocation {
     GlobalOptions options;
     std::optional<CommandWords> command; // absent when a script is run
+    std::optional<ServeWords> serve;     // rampctl serve
 };
 
 // The arguments asked for help or the version, or were wrong: what was to be

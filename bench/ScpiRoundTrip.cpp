@@ -1,0 +1,210 @@
+// rampctl serve's round trip against a bare Asio server. One DAC0:STATus?
+// through the whole server (framer, parser, session, the device thread, the
+// simulated device) is timed alternately with the same line sent to a bare
+// Asio server that answers it with the same bytes, over loopback, in one
+// run; then queries per second with 1 and with 8 clients on each.
+//   scpi_roundtrip [ROUNDS]
+#include "device/RidodiLibrary.h"
+#include "scpi/Server.h"
+
+#include <asio.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+const std::string Query =
+    std::getenv("SCPI_BENCH_QUERY") ? std::getenv("SCPI_BENCH_QUERY") : "DAC0:STAT?\n";
+
+// The bare server: every line it reads is answered with `answer`.
+class EchoServer {
+public:
+    explicit EchoServer(std::string answer)
+        : answer_(std::move(answer)), acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}) {
+        Accept();
+        thread_ = std::thread([this] { io_.run(); });
+    }
+    ~EchoServer() {
+        io_.stop();
+        thread_.join();
+    }
+    unsigned short port() const { return acceptor_.local_endpoint().port(); }
+
+private:
+    struct Session : std::enable_shared_from_this<Session> {
+        Session(tcp::socket s, const std::string& a) : socket(std::move(s)), answer(a) {}
+        void Read() {
+            asio::async_read_until(socket, asio::dynamic_buffer(input), '\n',
+                                   [self = shared_from_this()](asio::error_code e, std::size_t n) {
+                                       if (e)
+                                           return;
+                                       self->input.erase(0, n);
+                                       asio::async_write(self->socket, asio::buffer(self->answer),
+                                                         [self](asio::error_code e2, std::size_t) {
+                                                             if (!e2)
+                                                                 self->Read();
+                                                         });
+                                   });
+        }
+        tcp::socket socket;
+        const std::string& answer;
+        std::string input;
+    };
+
+    void Accept() {
+        acceptor_.async_accept([this](asio::error_code e, tcp::socket s) {
+            if (e)
+                return;
+            s.set_option(tcp::no_delay(true));
+            std::make_shared<Session>(std::move(s), answer_)->Read();
+            Accept();
+        });
+    }
+
+    std::string answer_;
+    asio::io_context io_;
+    tcp::acceptor acceptor_;
+    std::thread thread_;
+};
+
+// A blocking client, as a lab script is.
+class Client {
+public:
+    explicit Client(unsigned short port) : socket_(io_) {
+        socket_.connect({asio::ip::make_address("127.0.0.1"), port});
+        socket_.set_option(tcp::no_delay(true));
+    }
+    std::string Ask() {
+        asio::write(socket_, asio::buffer(Query));
+        // "#216" and 16 bytes, then the line feed: 21 bytes, whatever the bytes hold.
+        std::string answer(21, '\0');
+        asio::read(socket_, asio::buffer(answer));
+        return answer;
+    }
+
+private:
+    asio::io_context io_;
+    tcp::socket socket_;
+};
+
+double MedianMicroseconds(std::vector<double>& samples) {
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+double QueriesPerSecond(unsigned short port, int clients, std::chrono::milliseconds length) {
+    std::atomic<long> total{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i) {
+        threads.emplace_back([&] {
+            Client client(port);
+            long count = 0;
+            while (!stop.load(std::memory_order_relaxed)) {
+                client.Ask();
+                ++count;
+            }
+            total += count;
+        });
+    }
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(length);
+    stop = true;
+    for (auto& t : threads)
+        t.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return static_cast<double>(total) / seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 5000;
+    setenv("RIDODI_DEVICE", "sim", 1);
+    unsetenv("RIDODI_TRACE");
+
+    // The instrument, in this process, on its own network thread.
+    device::RidodiLibrary library;
+    asio::io_context io;
+    scpi::Instrument instrument{"rampgen,RAMPGEN-3DAC,sim,bench"};
+    scpi::DeviceWorker worker(library);
+    scpi::ServerOptions options;
+    options.listen = {{asio::ip::make_address("127.0.0.1"), 0}};
+    options.maxClients = 64;
+    std::ostringstream log;
+    scpi::Server server(io, worker, instrument, options, log);
+    if (!server.Listen())
+        return 1;
+    std::thread network([&] { io.run(); });
+    const unsigned short serverPort = server.Endpoints().front().port();
+
+    // The bare server answers with what the instrument answers.
+    Client probe(serverPort);
+    EchoServer echo(probe.Ask());
+    Client real(serverPort);
+    Client bare(echo.port());
+
+    std::vector<double> realTimes, bareTimes;
+    for (int i = 0; i < rounds / 10; ++i) { // warm-up
+        real.Ask();
+        bare.Ask();
+    }
+    for (int i = 0; i < rounds; ++i) {
+        auto t0 = Clock::now();
+        real.Ask();
+        auto t1 = Clock::now();
+        bare.Ask();
+        auto t2 = Clock::now();
+        realTimes.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        bareTimes.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+    }
+    const double r = MedianMicroseconds(realTimes);
+    const double b = MedianMicroseconds(bareTimes);
+    std::printf("DAC0:STAT? round trip (%d alternating pairs, medians): rampctl serve %.1f us, "
+                "bare Asio server %.1f us, %.2fx\n",
+                rounds, r, b, r / b);
+
+    // What the device call alone costs, on this thread: the part of the round
+    // trip that the bare server does not do at all.
+    std::vector<double> callTimes;
+    scpi::DeviceJob status{{scpi::ReadCall{device::StatusRead(0xC6, 0, 0, 0x16)}}};
+    for (int i = 0; i < rounds; ++i) {
+        auto t0 = Clock::now();
+        scpi::RunJob(library, status);
+        callTimes.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    std::printf("of which the simulated device's status read alone: %.1f us\n",
+                MedianMicroseconds(callTimes));
+
+    for (const int clients : {1, 8}) {
+        const double realRate = QueriesPerSecond(serverPort, clients, std::chrono::seconds(2));
+        const double bareRate = QueriesPerSecond(echo.port(), clients, std::chrono::seconds(2));
+        std::printf("DAC0:STAT? with %d client%s: rampctl serve %.0f queries/s, bare Asio server "
+                    "%.0f queries/s\n",
+                    clients, clients == 1 ? "" : "s", realRate, bareRate);
+    }
+    std::promise<void> stopped;
+    asio::post(io, [&] {
+        server.Stop();
+        stopped.set_value();
+    });
+    stopped.get_future().wait();
+    worker.Stop();
+    io.stop();
+    network.join();
+    return 0;
+}

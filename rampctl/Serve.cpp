@@ -1,0 +1,97 @@
+#include "rampctl/Serve.h"
+
+#include "device/DeviceSetting.h"
+#include "device/RidodiLibrary.h"
+#include "scpi/Identity.h"
+#include "scpi/Server.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#ifndef RAMPCTL_VERSION
+#define RAMPCTL_VERSION "unknown"
+#endif
+
+namespace rampctl {
+
+namespace {
+
+constexpr const char* ServeHelp =
+    "Serve the device as a SCPI instrument over TCP, for PyVISA and other VISA\n"
+    "clients (resource TCPIP::HOST::5025::SOCKET, lines ending in \\n)";
+
+constexpr const char* ServeFooter =
+    "Commands: *IDN? *RST *CLS *ESR? *ESE *OPC *OPC? *WAI *STB?, SYSTem:ERRor[:NEXT]?,\n"
+    "SYSTem:ERRor:COUNt?, DAC<n>:RAMP[:BIAS|:AMPLitude|:UP|:HOLD|:DOWN][?],\n"
+    "DAC<n>:RAMP:LOAD|:OUTPut, DAC<n>:STARt|:STOP, DAC<n>:STATus?, ALL:STARt|:STOP,\n"
+    "TICK[?], BOARd:RANGe, VENDor:WRITe, VENDor:READ?; man rampctl tells each.\n"
+    "One log line per connection opened, closed or refused goes to standard error.";
+
+// An option's value checked where it is read, so that a bad one is a usage error.
+CLI::Validator Checked(bool (*parse)(const std::string&, std::string&)) {
+    return CLI::Validator(
+        [parse](std::string& text) {
+            std::string why;
+            return parse(text, why) ? std::string() : why;
+        },
+        "");
+}
+
+bool IsListenAddress(const std::string& text, std::string& why) {
+    return scpi::ParseListenAddress(text, why).has_value();
+}
+
+bool IsAddressRange(const std::string& text, std::string& why) {
+    return scpi::ParseAddressRange(text, why).has_value();
+}
+
+} // namespace
+
+void AddServeCommand(CLI::App& app, ServeWords& words, std::string& commandName) {
+    CLI::App* serve = app.add_subcommand("serve", ServeHelp);
+    serve->group("Commands");
+    serve->footer(ServeFooter);
+    serve->callback([&commandName] { commandName = "serve"; });
+    serve
+        ->add_option("--listen", words.listen,
+                     "listen on ADDRESS:PORT ([v6]:PORT for IPv6), again for more "
+                     "(default 127.0.0.1:5025 and [::1]:5025; port 0 picks a free one)")
+        ->type_name("ADDR:PORT")
+        ->check(Checked(IsListenAddress));
+    serve
+        ->add_option("--allow", words.allow,
+                     "admit clients from this CIDR range only, again for more; needed to "
+                     "listen beyond this host (default: this host only)")
+        ->type_name("CIDR")
+        ->check(Checked(IsAddressRange));
+    serve->add_option("--max-clients", words.maxClients, "clients at once (default 16)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1024));
+    serve
+        ->add_option("--idle-timeout", words.idleTimeoutSeconds,
+                     "close a client silent for S seconds (default 600)")
+        ->type_name("S")
+        ->check(CLI::Range(1, 86400 * 7));
+}
+
+int RunServe(const ServeWords& words) {
+    scpi::ServerOptions options;
+    std::string why;
+    for (const std::string& text : words.listen)
+        options.listen.push_back(*scpi::ParseListenAddress(text, why));
+    for (const std::string& text : words.allow)
+        options.allow.push_back(*scpi::ParseAddressRange(text, why));
+    options.maxClients = words.maxClients;
+    options.idleTimeout = std::chrono::seconds(words.idleTimeoutSeconds);
+    if (const std::string refused = scpi::CheckExposure(options); !refused.empty()) {
+        std::cerr << "rampctl serve: " << refused << std::endl;
+        return 2;
+    }
+    const char* named = std::getenv("RIDODI_DEVICE");
+    const std::string setting =
+        named != nullptr && *named != '\0' ? named : device::BuildDefaultDevice();
+    device::RidodiLibrary library;
+    return scpi::Serve(options, library, scpi::IdentityText(setting, RAMPCTL_VERSION), std::cerr);
+}
+
+} // namespace rampctl

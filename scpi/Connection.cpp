@@ -1,0 +1,170 @@
+#include "scpi/Connection.h"
+
+#include "scpi/InstrumentCommands.h"
+#include "scpi/Server.h"
+
+#include <asio/post.hpp>
+#include <asio/write.hpp>
+
+#include <utility>
+
+namespace scpi {
+
+namespace {
+
+// What a waiting message costs, so that a flood of empty lines is bounded too.
+std::size_t QueuedSize(const FramedMessage& message) {
+    return message.text.size() + sizeof(FramedMessage);
+}
+
+} // namespace
+
+Connection::Connection(Server& server, asio::ip::tcp::socket socket, unsigned id, std::string peer)
+    : server_(server), socket_(std::move(socket)), idle_(server.io()), id_(id),
+      peer_(std::move(peer)), session_(InstrumentTree(), server.instrument()) {}
+
+void Connection::Start() {
+    server_.Log("connection " + std::to_string(id_) + " from " + peer_ + " opened");
+    asio::error_code ignored;
+    // Answers are small and a client waits for each: send them at once.
+    socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+    ArmIdleTimer();
+    Read();
+}
+
+void Connection::Close(const std::string& why) {
+    if (closed_)
+        return;
+    closed_ = true;
+    server_.Log("connection " + std::to_string(id_) + " from " + peer_ + " closed: " + why);
+    asio::error_code ignored;
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    idle_.cancel();
+    server_.Forget(id_);
+}
+
+void Connection::ArmIdleTimer() {
+    idle_.expires_after(server_.options().idleTimeout);
+    idle_.async_wait([self = shared_from_this()](const asio::error_code& error) {
+        if (!error && !self->closed_)
+            self->Close("idle for " + std::to_string(self->server_.options().idleTimeout.count()) +
+                        " s");
+    });
+}
+
+void Connection::Read() {
+    if (reading_ || closed_ || inputEnded_ || inboxBytes_ >= server_.options().maxQueuedBytes)
+        return;
+    reading_ = true;
+    socket_.async_read_some(
+        asio::buffer(buffer_),
+        [self = shared_from_this()](const asio::error_code& error, std::size_t size) {
+            self->Received(error, size);
+        });
+}
+
+void Connection::Received(const asio::error_code& error, std::size_t size) {
+    reading_ = false;
+    if (closed_)
+        return;
+    if (error == asio::error::eof) {
+        // The client may have stopped sending and still wait for its answers.
+        inputEnded_ = true;
+        CloseWhenDone();
+        return;
+    }
+    if (error) {
+        Close(error.message());
+        return;
+    }
+    ArmIdleTimer();
+    std::vector<FramedMessage> messages;
+    framer_.Feed(std::string_view(buffer_.data(), size), messages);
+    for (FramedMessage& message : messages) {
+        inboxBytes_ += QueuedSize(message);
+        inbox_.push_back(std::move(message));
+    }
+    Pump();
+}
+
+void Connection::Pump() {
+    while (!closed_ && !waiting_) {
+        if (!inMessage_) {
+            if (inbox_.empty())
+                break;
+            FramedMessage message = std::move(inbox_.front());
+            inbox_.pop_front();
+            inboxBytes_ -= QueuedSize(message);
+            if (message.overrun) {
+                session_.InputOverrun();
+                continue;
+            }
+            session_.Begin(message.text);
+            inMessage_ = true;
+        }
+        if (std::optional<DeviceJob> job = session_.Advance()) {
+            waiting_ = true;
+            server_.worker().Submit(std::move(*job), [self = shared_from_this()](DeviceOutcome o) {
+                asio::post(self->server_.io(),
+                           [self, outcome = std::move(o)] { self->DeviceDone(outcome); });
+            });
+            return;
+        }
+        inMessage_ = false;
+        Send(session_.TakeResponse());
+    }
+    Read();
+    CloseWhenDone();
+}
+
+void Connection::DeviceDone(const DeviceOutcome& outcome) {
+    waiting_ = false;
+    // Even for a closed client: what the device did still updates the instrument.
+    session_.Finish(outcome);
+    if (closed_)
+        return;
+    ArmIdleTimer();
+    Pump();
+}
+
+void Connection::Send(std::string answer) {
+    if (answer.empty() || closed_)
+        return;
+    outbox_ += answer;
+    const std::size_t unsent = outbox_.size() + sending_.size();
+    if (unsent > server_.options().maxUnsentBytes) {
+        Close("stopped reading its answers (" + std::to_string(unsent) + " bytes unsent)");
+        return;
+    }
+    Write();
+}
+
+void Connection::Write() {
+    if (writing_ || outbox_.empty() || closed_)
+        return;
+    writing_ = true;
+    sending_.swap(outbox_);
+    asio::async_write(socket_, asio::buffer(sending_),
+                      [self = shared_from_this()](const asio::error_code& error, std::size_t) {
+                          self->writing_ = false;
+                          self->sending_.clear();
+                          if (self->closed_)
+                              return;
+                          if (error) {
+                              self->Close(error.message());
+                              return;
+                          }
+                          self->Write();
+                          self->CloseWhenDone();
+                      });
+}
+
+void Connection::CloseWhenDone() {
+    if (inputEnded_ && !closed_ && inbox_.empty() && !inMessage_ && !waiting_ && !writing_ &&
+        outbox_.empty())
+        Close(framer_.Held() > 0 ? "closed by the client in the middle of a message"
+                                 : "closed by the client");
+}
+
+} // namespace scpi

@@ -1,0 +1,71 @@
+#include "scpi/Error.h"
+
+#include "device/StatusText.h"
+
+namespace scpi {
+
+namespace {
+
+const char* StandardDescription(int code) {
+    switch (code) {
+    case NoError:
+        return "No error";
+    case CommandError:
+        return "Command error";
+    case SyntaxError:
+        return "Syntax error";
+    case DataTypeError:
+        return "Data type error";
+    case ParameterNotAllowed:
+        return "Parameter not allowed";
+    case MissingParameter:
+        return "Missing parameter";
+    case UndefinedHeader:
+        return "Undefined header";
+    case InvalidBlockData:
+        return "Invalid block data";
+    case DataOutOfRange:
+        return "Data out of range";
+    case IllegalParameterValue:
+        return "Illegal parameter value";
+    case QueueOverflow:
+        return "Queue overflow";
+    case InputBufferOverrun:
+        return "Input buffer overrun";
+    default:
+        return "Error";
+    }
+}
+
+} // namespace
+
+Error MakeError(int code, const std::string& detail) {
+    std::string description = StandardDescription(code);
+    if (!detail.empty())
+        description += ";" + detail;
+    return {code, std::move(description)};
+}
+
+Error DeviceError(std::uint32_t status, const std::string& reason) {
+    // The strip's "31: text" without its number, which is the code here.
+    std::string text = device::StatusText(status);
+    text.erase(0, text.find(": ") + 2);
+    if (text.empty())
+        text = "Device status " + std::to_string(status);
+    if (!reason.empty())
+        text += ";" + reason;
+    return {static_cast<int>(status), std::move(text)};
+}
+
+std::string ErrorText(const Error& error) {
+    std::string out = std::to_string(error.code) + ",\"";
+    for (const char c : error.description) {
+        if (c == '"')
+            out += '"';
+        // A line break would end the answer early.
+        out += (c == '\n' || c == '\r') ? ' ' : c;
+    }
+    return out + "\"";
+}
+
+} // namespace scpi

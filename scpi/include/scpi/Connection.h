@@ -1,0 +1,59 @@
+#pragma once
+
+// One client: its socket, its messages as they arrive, its session, and the
+// answers on their way back. Everything here runs on the network thread.
+
+#include "scpi/MessageFramer.h"
+#include "scpi/Session.h"
+
+#include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
+
+#include <array>
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace scpi {
+
+class Server;
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(Server& server, asio::ip::tcp::socket socket, unsigned id, std::string peer);
+
+    void Start();
+    // Closes the socket and logs why, once.
+    void Close(const std::string& why);
+
+private:
+    void Read();
+    void Received(const asio::error_code& error, std::size_t size);
+    void Pump();
+    void DeviceDone(const DeviceOutcome& outcome);
+    void Send(std::string answer);
+    void Write();
+    void ArmIdleTimer();
+    void CloseWhenDone();
+
+    Server& server_;
+    asio::ip::tcp::socket socket_;
+    asio::steady_timer idle_;
+    unsigned id_;
+    std::string peer_;
+    Session session_;
+    MessageFramer framer_;
+    std::deque<FramedMessage> inbox_;
+    std::size_t inboxBytes_ = 0;
+    std::array<char, 65536> buffer_;
+    std::string outbox_;  // answers not yet handed to the socket
+    std::string sending_; // answers the socket is writing
+    bool reading_ = false;
+    bool writing_ = false;
+    bool inMessage_ = false; // a message has commands left to run
+    bool waiting_ = false;   // for the device
+    bool inputEnded_ = false;
+    bool closed_ = false;
+};
+
+} // namespace scpi

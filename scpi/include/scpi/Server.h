@@ -1,0 +1,91 @@
+#pragma once
+
+// The instrument on the network: SCPI over raw TCP, one line a program
+// message, as VISA's SOCKET resources speak it. One network thread runs
+// every connection; the device is called on the DeviceWorker's thread.
+
+#include "device/DeviceLibrary.h"
+#include "scpi/AddressRange.h"
+#include "scpi/DeviceWorker.h"
+#include "scpi/MessageFramer.h"
+#include "scpi/Session.h"
+
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace scpi {
+
+inline constexpr unsigned short DefaultPort = 5025;
+
+struct ServerOptions {
+    // Empty: 127.0.0.1 and [::1] on DefaultPort (the latter skipped where
+    // the host has no IPv6).
+    std::vector<asio::ip::tcp::endpoint> listen;
+    // Empty: this host only (LoopbackRanges).
+    std::vector<AddressRange> allow;
+    std::size_t maxClients = 16;
+    std::chrono::seconds idleTimeout{600};
+    // A client whose unsent answers pass this stopped reading: it is dropped.
+    std::size_t maxUnsentBytes = 1 << 20;
+    // Complete messages waiting for their turn; past this the server stops
+    // reading from the client until it catches up, which TCP passes back.
+    std::size_t maxQueuedBytes = 4 * MaxMessageBytes;
+};
+
+// Why listening elsewhere than on loopback is refused, or "" when the
+// options may start: another address needs --allow naming who may connect.
+std::string CheckExposure(const ServerOptions& options);
+
+class Connection;
+
+class Server {
+public:
+    Server(asio::io_context& io, DeviceWorker& worker, Instrument& instrument,
+           ServerOptions options, std::ostream& log);
+    ~Server();
+
+    // Opens the listening sockets and starts accepting. False, with the
+    // reason logged, when an address asked for cannot be opened.
+    bool Listen();
+    // Closes the listening sockets and every client.
+    void Stop();
+    std::vector<asio::ip::tcp::endpoint> Endpoints() const;
+
+    // For the connections.
+    void Log(const std::string& line);
+    void Forget(unsigned id);
+    DeviceWorker& worker() { return worker_; }
+    Instrument& instrument() { return instrument_; }
+    const ServerOptions& options() const { return options_; }
+    asio::io_context& io() { return io_; }
+
+private:
+    void Accept(asio::ip::tcp::acceptor& acceptor);
+    void Admit(asio::ip::tcp::socket socket);
+    bool Allowed(const asio::ip::address& address) const;
+
+    asio::io_context& io_;
+    DeviceWorker& worker_;
+    Instrument& instrument_;
+    ServerOptions options_;
+    std::ostream& log_;
+    std::vector<std::unique_ptr<asio::ip::tcp::acceptor>> acceptors_;
+    std::map<unsigned, std::shared_ptr<Connection>> connections_;
+    unsigned nextId_ = 1;
+    bool stopped_ = false;
+};
+
+// Serves until SIGINT or SIGTERM, then closes the clients and returns 0; 1
+// when it cannot listen. The device is called on a thread of its own.
+int Serve(const ServerOptions& options, device::DeviceLibrary& library, const std::string& identity,
+          std::ostream& log);
+
+} // namespace scpi

@@ -1,0 +1,112 @@
+#pragma once
+
+// One client's side of the instrument: its error queue, its status
+// registers, the ramp fields it typed for each DAC (kept until it sends them)
+// and the run of its current program message. The session never calls the
+// device: a command that needs it hands out a DeviceJob, and the session
+// goes on with the job's outcome. It is driven from one thread.
+
+#include "device/Requests.h"
+#include "protocol/RampProtocol.h"
+#include "scpi/CommandTree.h"
+#include "scpi/DeviceJob.h"
+#include "scpi/ErrorQueue.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace scpi {
+
+// What all clients share: the identity *IDN? answers, and the tick divisor
+// the device was last given (the device cannot be asked for it).
+struct Instrument {
+    std::string identity;
+    std::uint16_t tickDivisor = protocol::DefaultTickDivisor;
+};
+
+// A command's outcome: done here (an answer, an error, or nothing), or a
+// job for the device and what to do with its outcome.
+using Continuation = std::function<void(Session&, const DeviceOutcome&)>;
+struct Step {
+    std::optional<std::string> answer;
+    std::optional<Error> error;
+    std::optional<DeviceJob> job;
+    Continuation then;
+};
+
+// The Standard Event Status Register's bits.
+enum EventBit : std::uint8_t {
+    OperationComplete = 0x01,
+    QueryErrorBit = 0x04,
+    DeviceErrorBit = 0x08,
+    ExecutionErrorBit = 0x10,
+    CommandErrorBit = 0x20,
+};
+
+// The Status Byte's bits.
+enum StatusBit : std::uint8_t {
+    ErrorQueueNotEmpty = 0x04,
+    EventSummary = 0x20,
+};
+
+class Session {
+public:
+    Session(const CommandTree& tree, Instrument& instrument);
+
+    // Starts a program message. The whole message is parsed and its headers
+    // resolved first: a message with any syntax or header error runs none
+    // of its commands, so nothing of it is sent.
+    void Begin(std::string_view message);
+    // Runs the message's commands up to the next that needs the device, and
+    // hands out that job; nullopt once the message is done.
+    std::optional<DeviceJob> Advance();
+    // The outcome of the job Advance handed out.
+    void Finish(const DeviceOutcome& outcome);
+    // The message's answers joined by ";" with the terminator, or "" when it
+    // asked nothing. Call after Advance returned nullopt.
+    std::string TakeResponse();
+
+    // A message that outgrew the input bound was thrown away.
+    void InputOverrun();
+
+    // For the command handlers.
+    void AddError(Error error);
+    void AddAnswer(std::string answer) { answers_.push_back(std::move(answer)); }
+    ErrorQueue& errors() { return errors_; }
+    device::Ramp& ramp(unsigned dac) { return ramps_.at(dac); }
+    Instrument& instrument() { return instrument_; }
+    std::uint8_t& eventStatus() { return eventStatus_; }
+    std::uint8_t& eventEnable() { return eventEnable_; }
+    std::uint8_t StatusByte() const;
+    // *RST: the window's ramp fields again.
+    void ResetRamps();
+
+private:
+    struct Pending {
+        Handler handler;
+        const ParsedCommand* command;
+        std::optional<unsigned> number;
+    };
+    void Record(const Step& step);
+
+    const CommandTree& tree_;
+    Instrument& instrument_;
+    ErrorQueue errors_;
+    std::uint8_t eventStatus_ = 0;
+    std::uint8_t eventEnable_ = 0;
+    std::array<device::Ramp, protocol::DacCount> ramps_;
+
+    std::vector<ParsedCommand> parsed_;
+    std::vector<Pending> pending_;
+    std::size_t next_ = 0;
+    Continuation waiting_;
+    std::vector<std::string> answers_;
+};
+
+} // namespace scpi

@@ -1,0 +1,54 @@
+// Who may connect, and where the server may listen without --allow.
+#include "scpi/AddressRange.h"
+#include "scpi/Server.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool In(const std::string& range, const std::string& address) {
+    std::string why;
+    const auto parsed = scpi::ParseAddressRange(range, why);
+    EXPECT_TRUE(parsed) << why;
+    return parsed && parsed->Contains(asio::ip::make_address(address));
+}
+
+TEST(AddressRange, MatchesByPrefixAndTakesMappedIPv4AsIPv4) {
+    EXPECT_TRUE(In("192.0.2.0/24", "192.0.2.77"));
+    EXPECT_FALSE(In("192.0.2.0/24", "192.0.3.1"));
+    EXPECT_TRUE(In("192.0.2.0/23", "192.0.3.1"));
+    EXPECT_TRUE(In("127.0.0.2", "127.0.0.2"));
+    EXPECT_FALSE(In("127.0.0.2/32", "127.0.0.3"));
+    EXPECT_TRUE(In("0.0.0.0/0", "203.0.113.9"));
+    EXPECT_TRUE(In("2001:db8::/32", "2001:db8:1::5"));
+    EXPECT_FALSE(In("2001:db8::/32", "2001:db9::5"));
+    EXPECT_TRUE(In("10.0.0.0/8", "::ffff:10.1.2.3"));
+    EXPECT_FALSE(In("::/0", "10.1.2.3"));
+}
+
+TEST(AddressRange, RefusesMalformedRangesAndAddresses) {
+    std::string why;
+    for (const char* bad :
+         {"", "192.0.2.0/33", "192.0.2.0/", "192.0.2/24", "host/8", "::1/129", "10.0.0.0/8x"})
+        EXPECT_FALSE(scpi::ParseAddressRange(bad, why)) << bad;
+    for (const char* bad :
+         {"127.0.0.1", "::1:5025", "[::1]5025", "127.0.0.1:65536", "localhost:5025", "127.0.0.1:"})
+        EXPECT_FALSE(scpi::ParseListenAddress(bad, why)) << bad;
+    const auto v6 = scpi::ParseListenAddress("[::1]:5025", why);
+    ASSERT_TRUE(v6);
+    EXPECT_EQ(scpi::EndpointText(*v6), "[::1]:5025");
+}
+
+TEST(AddressRange, ListeningBeyondThisHostNeedsAllow) {
+    std::string why;
+    scpi::ServerOptions options;
+    options.listen = {*scpi::ParseListenAddress("127.0.0.2:5025", why),
+                      *scpi::ParseListenAddress("[::1]:5025", why)};
+    EXPECT_EQ(scpi::CheckExposure(options), "");
+    options.listen.push_back(*scpi::ParseListenAddress("0.0.0.0:5025", why));
+    EXPECT_NE(scpi::CheckExposure(options).find("--allow"), std::string::npos);
+    options.allow = {*scpi::ParseAddressRange("192.0.2.0/24", why)};
+    EXPECT_EQ(scpi::CheckExposure(options), "");
+}
+
+} // namespace
