@@ -37,16 +37,18 @@ test-asan: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --output-on-failure -j $(JOBS)
 
-# The whole test suite under ThreadSanitizer, but the tests that run beside an
-# emulated USB device: umockdev's preload library hides its own threads'
-# synchronisation from the sanitizer. The window's tests run too, with Qt's
-# own uninstrumented internals suppressed.
+# The whole test suite under ThreadSanitizer, with the races inside
+# uninstrumented libraries (Qt, GLib, umockdev, libusb) suppressed, but for
+# what it cannot run: the Python module (an instrumented extension in an
+# uninstrumented interpreter) and the tests that drop root in a forked child
+# of a threaded process, which TSan's runtime does not survive.
 TSAN_BUILD ?= build-tsan
+TSAN_SKIPPED = ^python\.|AccessDenied
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DRAMPGEN_TSAN=ON
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
-	  ctest --output-on-failure -j $(JOBS)
+	  ctest --output-on-failure -j $(JOBS) -E '$(TSAN_SKIPPED)'
 
 # Every C++ file as clang-format would write it.
 format-check:

@@ -98,8 +98,6 @@ sigset_t HostSignals() {
         std::perror("rampgen_usb_host: cannot give up root");
         ::_exit(126);
     }
-    const sigset_t signals = HostSignals();
-    ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
     // After the change of user, which clears it: the program ends with this one.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     // The emulated devices are seen through umockdev's preload library,
