@@ -132,8 +132,7 @@ void RunScript(std::span<const std::uint8_t> bytes) {
         return;
     }
     RecordingDevice device;
-    const auto status =
-        rampctl::RunScript("/proc/self/fd/" + std::to_string(fd), device, false);
+    const auto status = rampctl::RunScript("/proc/self/fd/" + std::to_string(fd), device, false);
     close(fd);
     if (status == rampctl::UsageFailed)
         require(device.sent.empty() && device.boardRanges == 0);
