@@ -273,7 +273,8 @@ std::string_view CommandNamed(int argc, char** argv) {
             ++i; // its value
             continue;
         }
-        if (argument == "--json" || argument.starts_with("--device=") ||
+        if (argument == "--json" || argument == "--trace-time" ||
+            argument.starts_with("--device=") ||
             argument.starts_with("--timeout=") || argument.starts_with("--trace=") ||
             (argument.starts_with("-f") && argument.size() > 2))
             continue;
@@ -312,6 +313,8 @@ std::variant<Invocation, EarlyExit> ParseArguments(int argc, char** argv) {
            "append one line per library call to FILE, - for standard error")
         ->type_name("FILE")
         ->check(TraceRule());
+    app.add_flag("--trace-time", options.traceTime,
+                 "start each trace line with the seconds since the trace opened");
     app.add_flag("--json", options.json, "print one JSON object per command, on one line");
     app.add_option_function<std::string>(
            "-f", [&](const std::string& text) { options.script = text; },
