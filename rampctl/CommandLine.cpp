@@ -237,8 +237,11 @@ const CommandDefinition Commands[] = {
      [](CLI::App* range, CommandWords& words) {
          Text(range, "CODE", words.target, "the range code", "")->required();
      }},
-    {"list", "List the attached USB devices, or those with these ids",
-     [](CLI::App* list, CommandWords& words) { Text(list, "IDS", words.target, IdsHelp, ""); }},
+    {"list", "List the attached USB devices but hubs, and the simulated one",
+     [](CLI::App* list, CommandWords& words) {
+         Text(list, "IDS", words.target, IdsHelp, "");
+         list->add_flag("--all", words.all, "hubs too");
+     }},
     {"udev-rule", "Print the udev rule line that lets the seat's user open these devices",
      [](CLI::App* rule, CommandWords& words) {
          Text(rule, "IDS", words.target, IdsHelp, "")->required();
@@ -274,9 +277,8 @@ std::string_view CommandNamed(int argc, char** argv) {
             continue;
         }
         if (argument == "--json" || argument == "--trace-time" ||
-            argument.starts_with("--device=") ||
-            argument.starts_with("--timeout=") || argument.starts_with("--trace=") ||
-            (argument.starts_with("-f") && argument.size() > 2))
+            argument.starts_with("--device=") || argument.starts_with("--timeout=") ||
+            argument.starts_with("--trace=") || (argument.starts_with("-f") && argument.size() > 2))
             continue;
         for (const CommandDefinition& definition : Commands) {
             if (argument == definition.name)

@@ -134,7 +134,8 @@ std::string secondsSince(std::chrono::steady_clock::time_point start) {
                              std::chrono::steady_clock::now() - start)
                              .count();
     std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%lld.%06lld", static_cast<long long>(elapsed / 1000000),
+    std::snprintf(text.data(), text.size(), "%lld.%06lld",
+                  static_cast<long long>(elapsed / 1000000),
                   static_cast<long long>(elapsed % 1000000));
     return text.data();
 }

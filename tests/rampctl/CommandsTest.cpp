@@ -280,8 +280,7 @@ TEST_F(Rampctl, TraceTimeStampsEachLine) {
         const auto lines = FileLines(trace);
         ASSERT_EQ(lines.size(), 2u);
         for (const std::string& traced : lines)
-            EXPECT_TRUE(std::regex_match(traced, std::regex("[0-9]+\\.[0-9]{6}" + line)))
-                << traced;
+            EXPECT_TRUE(std::regex_match(traced, std::regex("[0-9]+\\.[0-9]{6}" + line))) << traced;
         EXPECT_LE(std::stod(lines[0]), std::stod(lines[1]));
     }
     // The variable alone does the same; without either, the lines are as ever.
