@@ -237,10 +237,10 @@ const CommandDefinition Commands[] = {
      [](CLI::App* range, CommandWords& words) {
          Text(range, "CODE", words.target, "the range code", "")->required();
      }},
-    {"list", "List the attached USB devices but hubs, and the simulated one",
+    {"list", "List the USB devices but hubs, and the simulated one",
      [](CLI::App* list, CommandWords& words) {
          Text(list, "IDS", words.target, IdsHelp, "");
-         list->add_flag("--all", words.all, "hubs too");
+         list->add_flag("--all", words.all, "list hubs too");
      }},
     {"udev-rule", "Print the udev rule line that lets the seat's user open these devices",
      [](CLI::App* rule, CommandWords& words) {
@@ -316,7 +316,7 @@ std::variant<Invocation, EarlyExit> ParseArguments(int argc, char** argv) {
         ->type_name("FILE")
         ->check(TraceRule());
     app.add_flag("--trace-time", options.traceTime,
-                 "start each trace line with the seconds since the trace opened");
+                 "begin each trace line with the seconds since it opened");
     app.add_flag("--json", options.json, "print one JSON object per command, on one line");
     app.add_option_function<std::string>(
            "-f", [&](const std::string& text) { options.script = text; },
