@@ -23,10 +23,14 @@ std::vector<UsbDeviceInfo> ListUsbDevices(std::optional<UsbIds> ids) {
         devices.push_back({d.setting, d.ids, d.vendor, d.product, d.bus, d.port_path,
                            TextOf(d.serial), d.serial_unknown != 0, TextOf(d.manufacturer),
                            TextOf(d.product_name), d.accessible != 0, d.access_denied != 0,
-                           d.problem});
+                           d.problem, d.device_class});
     }
     RidodiFreeDeviceList(list);
     return devices;
+}
+
+bool UsbDeviceInfo::isHub() const {
+    return deviceClass == RIDODI_USB_CLASS_HUB;
 }
 
 std::string UdevRuleLine(std::uint16_t vendor, std::uint16_t product) {

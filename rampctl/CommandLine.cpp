@@ -237,8 +237,11 @@ const CommandDefinition Commands[] = {
      [](CLI::App* range, CommandWords& words) {
          Text(range, "CODE", words.target, "the range code", "")->required();
      }},
-    {"list", "List the attached USB devices, or those with these ids",
-     [](CLI::App* list, CommandWords& words) { Text(list, "IDS", words.target, IdsHelp, ""); }},
+    {"list", "List the USB devices but hubs, and the simulated one",
+     [](CLI::App* list, CommandWords& words) {
+         Text(list, "IDS", words.target, IdsHelp, "");
+         list->add_flag("--all", words.all, "list hubs too");
+     }},
     {"udev-rule", "Print the udev rule line that lets the seat's user open these devices",
      [](CLI::App* rule, CommandWords& words) {
          Text(rule, "IDS", words.target, IdsHelp, "")->required();
@@ -273,9 +276,9 @@ std::string_view CommandNamed(int argc, char** argv) {
             ++i; // its value
             continue;
         }
-        if (argument == "--json" || argument.starts_with("--device=") ||
-            argument.starts_with("--timeout=") || argument.starts_with("--trace=") ||
-            (argument.starts_with("-f") && argument.size() > 2))
+        if (argument == "--json" || argument == "--trace-time" ||
+            argument.starts_with("--device=") || argument.starts_with("--timeout=") ||
+            argument.starts_with("--trace=") || (argument.starts_with("-f") && argument.size() > 2))
             continue;
         for (const CommandDefinition& definition : Commands) {
             if (argument == definition.name)
@@ -312,6 +315,8 @@ std::variant<Invocation, EarlyExit> ParseArguments(int argc, char** argv) {
            "append one line per library call to FILE, - for standard error")
         ->type_name("FILE")
         ->check(TraceRule());
+    app.add_flag("--trace-time", options.traceTime,
+                 "begin each trace line with the seconds since it opened");
     app.add_flag("--json", options.json, "print one JSON object per command, on one line");
     app.add_option_function<std::string>(
            "-f", [&](const std::string& text) { options.script = text; },

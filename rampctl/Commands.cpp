@@ -76,8 +76,9 @@ Command PlanCommand(const CommandWords& words) {
     if (name == "range")
         return {name, Exchanges{SetBoardRange{device::RangeCodeOf(target, Fit)}}};
     if (name == "list")
-        return {name, ListDevices{words.target ? std::optional(ParseUsbIds(*words.target))
-                                               : std::nullopt}};
+        return {name,
+                ListDevices{words.target ? std::optional(ParseUsbIds(*words.target)) : std::nullopt,
+                            words.all}};
     if (name == "udev-rule")
         return {name, PrintUdevRule{ParseUsbIds(words.target.value_or(""))}};
     throw UsageError("'" + name + "' is not a command.");

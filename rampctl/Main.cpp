@@ -20,6 +20,8 @@ void SetLibraryEnvironment(const rampctl::GlobalOptions& options) {
         setenv("RIDODI_TIMEOUT_MS", options.timeoutMs->c_str(), 1);
     if (options.trace)
         setenv("RIDODI_TRACE", options.trace->c_str(), 1);
+    if (options.traceTime)
+        setenv("RIDODI_TRACE_TIME", "1", 1);
 }
 
 // list, udev-rule and a dry run ask nothing of the device.

@@ -68,6 +68,8 @@ struct Reporter {
                 Print(stdout, Head(command).null("status").text("text", outcome.failure).str());
             return DeviceFailed;
         }
+        if (!outcome.note.empty())
+            Print(stderr, where + outcome.note);
         const std::string status =
             outcome.status == 0 ? std::string() : device::StatusText(outcome.status);
         if (outcome.status != 0)

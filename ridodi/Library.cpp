@@ -55,7 +55,8 @@ std::unique_ptr<Backend> makeBackend(const DeviceSetting& device, unsigned timeo
 
 std::unique_ptr<State> makeState() {
     auto state = std::make_unique<State>();
-    if (const auto error = state->trace.open(traceFromEnvironment()); !error.empty())
+    if (const auto error = state->trace.open(traceFromEnvironment(), traceTimeFromEnvironment());
+        !error.empty())
         say(error);
     return state;
 }

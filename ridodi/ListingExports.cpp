@@ -116,7 +116,7 @@ RidodiDeviceList* RidodiListDevices(unsigned flags, uint16_t vendor, uint16_t pr
                                    d.bus, d.portPath.c_str(), textOrNull(d.serial),
                                    d.serialUnknown ? 1 : 0, textOrNull(d.manufacturer),
                                    textOrNull(d.productName), d.accessible ? 1 : 0,
-                                   d.accessDenied ? 1 : 0, d.problem.c_str()});
+                                   d.accessDenied ? 1 : 0, d.problem.c_str(), d.deviceClass});
         }
         return list.release();
     } catch (const std::bad_alloc&) {

@@ -154,6 +154,10 @@ std::string traceFromEnvironment() {
     return std::string(env("RIDODI_TRACE"));
 }
 
+bool traceTimeFromEnvironment() {
+    return std::string_view(env("RIDODI_TRACE_TIME")) == "1";
+}
+
 std::string_view buildDefaultDevice() {
     return {reinterpret_cast<const char*>(BuildDefaultDeviceBytes),
             sizeof BuildDefaultDeviceBytes - 1};

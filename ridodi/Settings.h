@@ -70,6 +70,10 @@ Settings settingsFromEnvironment();
 // RIDODI_TRACE: a file to append to, "-" for standard error, empty for none.
 std::string traceFromEnvironment();
 
+// RIDODI_TRACE_TIME=1: each trace line starts with the seconds since the
+// trace opened. Any other value, or none, leaves the lines as they are.
+bool traceTimeFromEnvironment();
+
 // The device named at build time by the CMake cache setting RIDODI_DEFAULT_DEVICE.
 std::string_view buildDefaultDevice();
 

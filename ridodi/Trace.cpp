@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -127,6 +129,17 @@ void tellLinesLostInAll() {
 
 } // namespace
 
+std::string secondsSince(std::chrono::steady_clock::time_point start) {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::steady_clock::now() - start)
+                             .count();
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%lld.%06lld",
+                  static_cast<long long>(elapsed / 1000000),
+                  static_cast<long long>(elapsed % 1000000));
+    return text.data();
+}
+
 std::string traceWrite(std::uint8_t request, std::uint16_t value, std::uint16_t index,
                        std::uint32_t size, const std::uint8_t* data, std::uint32_t shown,
                        Status status) {
@@ -150,7 +163,7 @@ std::string traceBoardRange(std::uint32_t range, Status status) {
     return "DACSetBoardRange range=" + std::to_string(range) + " status=" + std::to_string(status);
 }
 
-std::string TraceSink::open(const std::string& target) {
+std::string TraceSink::open(const std::string& target, bool timed) {
     if (target.empty())
         return {};
     // Created for its owner alone: a trace can hold device data.
@@ -172,6 +185,8 @@ std::string TraceSink::open(const std::string& target) {
                                      : Kind::File;
     fd_ = fd;
     target_ = target;
+    timed_ = timed;
+    opened_ = std::chrono::steady_clock::now();
     return {};
 }
 
@@ -205,13 +220,15 @@ std::size_t TraceSink::put(std::string_view bytes) const {
 void TraceSink::line(const std::string& text) {
     if (fd_ < 0)
         return;
+    const std::string time = timed_ ? secondsSince(opened_) + ' ' : std::string();
     std::string out;
     if (cut_)
         out += '\n';
     if (lost_ > 0)
-        out += "lost " + std::to_string(lost_) + (lost_ == 1 ? " line" : " lines") +
+        out += time + "lost " + std::to_string(lost_) + (lost_ == 1 ? " line" : " lines") +
                ": the trace could not take them\n";
     const std::size_t gap = out.size();
+    out += time;
     out += text;
     out += '\n';
     const std::size_t written = put(out);

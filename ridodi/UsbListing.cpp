@@ -105,6 +105,7 @@ std::vector<UsbDeviceInfo> listUsbDevices(std::optional<std::uint16_t> vendor,
         device.product = descriptor.idProduct;
         device.bus = place.bus;
         device.portPath = portPathText(place.ports);
+        device.deviceClass = descriptor.bDeviceClass;
         examine(list[i], descriptor, timeoutMs, device);
         found.emplace_back(place, std::move(device));
     }

@@ -17,9 +17,10 @@ struct UsbDeviceInfo {
     bool serialUnknown = false;              // unreadable: the device may have one
     std::optional<std::string> manufacturer; // string descriptors, when readable
     std::optional<std::string> productName;
-    bool accessible = false;   // this user may open it
-    std::string problem;       // why it cannot be opened, empty when it can
-    bool accessDenied = false; // the reason is access: a udev rule would grant it
+    bool accessible = false;      // this user may open it
+    std::string problem;          // why it cannot be opened, empty when it can
+    bool accessDenied = false;    // the reason is access: a udev rule would grant it
+    std::uint8_t deviceClass = 0; // bDeviceClass: 9 for a hub, 0 when each interface tells
 };
 
 // The attached USB devices, optionally only those with these ids, by bus and

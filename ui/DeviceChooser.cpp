@@ -1,9 +1,13 @@
 #include "ui/DeviceChooser.h"
 
+#include "ui/RememberedDevice.h"
+
 #include <QCheckBox>
+#include <QColor>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -73,11 +77,14 @@ QListWidgetItem* SimulatedRow() {
     return item;
 }
 
-QString Summary(int usbDevices, device::UsbWatcher::Mode mode) {
+QString Summary(int usbDevices, int hubs, device::UsbWatcher::Mode mode) {
     QString text = usbDevices == 0 ? QStringLiteral("No USB device is attached.")
                    : usbDevices == 1
                        ? QStringLiteral("1 USB device is attached.")
                        : QStringLiteral("%1 USB devices are attached.").arg(usbDevices);
+    // Hubs are never the ramp generator; "attached" counts the rest.
+    if (hubs > 0)
+        text += QStringLiteral(" Hubs are not listed.");
     switch (mode) {
     case device::UsbWatcher::Mode::Hotplug:
         return text + QStringLiteral(" The list follows plugging and unplugging.");
@@ -94,7 +101,7 @@ QString Summary(int usbDevices, device::UsbWatcher::Mode mode) {
 
 DeviceChooser::DeviceChooser(const std::string& current, bool remembered, Lister lister,
                              QWidget* parent)
-    : QDialog(parent), lister_(std::move(lister)) {
+    : QDialog(parent), lister_(std::move(lister)), rememberedAtStart_(remembered) {
     setWindowTitle(QStringLiteral("rampgen: choose a device"));
     // The window opens after this dialog closes; the program must not end then.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -114,26 +121,41 @@ DeviceChooser::DeviceChooser(const std::string& current, bool remembered, Lister
     details = new QPlainTextEdit;
     details->setReadOnly(true); // but selectable: the setting and the rule are there to copy
     details->setFixedHeight(details->fontMetrics().lineSpacing() * 6 + 12);
+    problem = new QLabel;
+    problem->setObjectName(QStringLiteral("RememberProblem"));
+    problem->setWordWrap(true);
+    problem->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette warning = problem->palette();
+    warning.setColor(QPalette::WindowText, QColor(170, 0, 0));
+    problem->setPalette(warning);
+    problem->hide();
     remember = new QCheckBox(QStringLiteral("Remember this choice"));
     remember->setChecked(remembered);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
     open = buttons->addButton(QStringLiteral("Open"), QDialogButtonBox::AcceptRole);
-    open->setDefault(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addWidget(list, 1);
     layout->addWidget(summary);
     layout->addWidget(details);
+    layout->addWidget(problem);
     layout->addWidget(remember);
     layout->addWidget(buttons);
     resize(700, 500);
+    // Only now that the button is inside the dialog does the dialog learn it
+    // is the default. Set earlier, the dialog made Cancel, the box's first
+    // button, its default as it showed, and Return cancelled.
+    open->setDefault(true);
 
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &DeviceChooser::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(list, &QListWidget::itemSelectionChanged, this, &DeviceChooser::showDetails);
-    connect(list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    connect(list, &QListWidget::itemSelectionChanged, this, [this] {
+        simulatorPreselected_ = false; // the user's own choice from here on
+        showDetails();
+    });
+    connect(list, &QListWidget::itemDoubleClicked, this, &DeviceChooser::accept);
 
     relistSoon_.setSingleShot(true);
     relistSoon_.setInterval(RelistDelayMs);
@@ -146,9 +168,9 @@ DeviceChooser::DeviceChooser(const std::string& current, bool remembered, Lister
     });
 
     relist();
-    for (int row = 0; row < list->count(); ++row)
-        if (list->item(row)->data(Qt::UserRole).toString() == Q(current))
-            list->setCurrentRow(row);
+    // The device named at start counts as chosen, as if the user had.
+    if (!current.empty())
+        selectSetting(Q(current));
 }
 
 // The watcher goes first: once it is gone nothing calls into this dialog.
@@ -157,27 +179,77 @@ DeviceChooser::~DeviceChooser() {
 }
 
 std::optional<DeviceChoice> DeviceChooser::choice() const {
-    if (result() != QDialog::Accepted || list->currentItem() == nullptr)
+    const QListWidgetItem* item = selectedItem();
+    if (result() != QDialog::Accepted || item == nullptr)
         return std::nullopt;
-    return DeviceChoice{list->currentItem()->data(Qt::UserRole).toString().toStdString(),
-                        remember->isChecked()};
+    return DeviceChoice{item->data(Qt::UserRole).toString().toStdString(), remember->isChecked(),
+                        kept_};
+}
+
+void DeviceChooser::accept() {
+    const QListWidgetItem* item = selectedItem();
+    if (item == nullptr)
+        return; // Return with no row selected, as the disabled Open
+    if (!kept_) {
+        const std::string setting = item->data(Qt::UserRole).toString().toStdString();
+        const bool keep = remember->isChecked();
+        // Forgetting what was never remembered would write for nothing.
+        const std::string why = keep                 ? RememberDevice(setting)
+                                : rememberedAtStart_ ? ForgetDevice()
+                                                     : std::string();
+        // Told once; Open again goes on without it.
+        if (!why.empty() && problem->isHidden()) {
+            problem->setText(
+                keep ? QStringLiteral("This choice could not be remembered: %1. Open again to go "
+                                      "on without it; the next start will ask again.")
+                           .arg(Q(why))
+                     : QStringLiteral("The remembered choice could not be forgotten: %1. Open "
+                                      "again to go on; the next start will open on it.")
+                           .arg(Q(why)));
+            problem->show();
+            return;
+        }
+        kept_ = true;
+    }
+    QDialog::accept();
 }
 
 void DeviceChooser::relist() {
-    const QString selected = list->currentItem() != nullptr
-                                 ? list->currentItem()->data(Qt::UserRole).toString()
-                                 : QString();
-    const std::vector<device::UsbDeviceInfo> devices = lister_();
+    const QListWidgetItem* selected = selectedItem();
+    const QString kept = selected != nullptr && !simulatorPreselected_
+                             ? selected->data(Qt::UserRole).toString()
+                             : QString();
+    std::vector<device::UsbDeviceInfo> devices = lister_();
+    const auto hubs = std::erase_if(devices, [](const auto& device) { return device.isHub(); });
     const QSignalBlocker quiet(list);
     list->clear();
     for (const device::UsbDeviceInfo& device : devices)
         list->addItem(UsbRow(device));
     list->addItem(SimulatedRow());
-    for (int row = 0; row < list->count(); ++row)
-        if (!selected.isEmpty() && list->item(row)->data(Qt::UserRole).toString() == selected)
-            list->setCurrentRow(row);
-    summary->setText(Summary(static_cast<int>(devices.size()), watcher_->mode()));
+    // Only a row the user selected is selected again: the current row alone,
+    // which the focus sets, is no choice.
+    simulatorPreselected_ = false;
+    if (!kept.isEmpty()) {
+        selectSetting(kept);
+    } else if (devices.empty()) {
+        // Nothing else to choose: Open works at once.
+        selectSetting(QString::fromLatin1(SimulatedSpec));
+        simulatorPreselected_ = true;
+    }
+    summary->setText(
+        Summary(static_cast<int>(devices.size()), static_cast<int>(hubs), watcher_->mode()));
     showDetails();
+}
+
+QListWidgetItem* DeviceChooser::selectedItem() const {
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.front();
+}
+
+void DeviceChooser::selectSetting(const QString& setting) {
+    for (int row = 0; row < list->count(); ++row)
+        if (list->item(row)->data(Qt::UserRole).toString() == setting)
+            list->setCurrentRow(row);
 }
 
 device::UsbWatcher::Mode DeviceChooser::watching() const {
@@ -185,7 +257,7 @@ device::UsbWatcher::Mode DeviceChooser::watching() const {
 }
 
 void DeviceChooser::showDetails() {
-    const QListWidgetItem* item = list->currentItem();
+    const QListWidgetItem* item = selectedItem();
     open->setEnabled(item != nullptr);
     if (item == nullptr) {
         details->setPlainText(QStringLiteral("Select a device to see how to name it."));

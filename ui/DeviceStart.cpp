@@ -42,10 +42,12 @@ NamedDevice DeviceAtStart(const CommandLine& options, const DeviceChooserRun& ch
     const std::optional<DeviceChoice> choice = chooser(named.setting, !RememberedDevice().empty());
     if (!choice)
         return named;
-    if (choice->remember)
-        RememberDevice(choice->setting);
-    else
-        ForgetDevice();
+    if (!choice->kept) {
+        if (choice->remember)
+            RememberDevice(choice->setting);
+        else
+            ForgetDevice();
+    }
     return {DeviceSource::Chooser, choice->setting};
 }
 

@@ -2,6 +2,7 @@
 
 #include "device/DeviceSetting.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <QString>
 
@@ -18,6 +19,27 @@ QSettings Store() {
                      QStringLiteral("rampgen"));
 }
 
+// QSettings writes when it syncs, and tells only that it failed; the file
+// and its folder tell why, in the two ways a person can spoil them.
+std::string WriteProblem(QSettings& store) {
+    store.sync();
+    const QString file = store.fileName();
+    const QFileInfo folder(QFileInfo(file).path());
+    switch (store.status()) {
+    case QSettings::NoError:
+        return {};
+    case QSettings::FormatError:
+        return file.toStdString() + " is not a settings file";
+    case QSettings::AccessError:
+        break;
+    }
+    if (folder.exists() && !folder.isDir())
+        return folder.filePath().toStdString() + " is a file, not a folder";
+    if (QFileInfo(file).isDir())
+        return file.toStdString() + " is a folder, not a file";
+    return file.toStdString() + " cannot be written";
+}
+
 } // namespace
 
 std::string RememberedDevice() {
@@ -29,12 +51,16 @@ std::string RememberedDevice() {
     return setting;
 }
 
-void RememberDevice(const std::string& setting) {
-    Store().setValue(Key, QString::fromStdString(setting));
+std::string RememberDevice(const std::string& setting) {
+    QSettings store = Store();
+    store.setValue(Key, QString::fromStdString(setting));
+    return WriteProblem(store);
 }
 
-void ForgetDevice() {
-    Store().remove(Key);
+std::string ForgetDevice() {
+    QSettings store = Store();
+    store.remove(Key);
+    return WriteProblem(store);
 }
 
 } // namespace ui

@@ -151,7 +151,13 @@ typedef struct RidodiDeviceInfo {
     int accessible;      /* this user may open it */
     int access_denied;   /* it may not, and a udev rule would grant it */
     const char* problem; /* why it cannot be opened; "" when it can */
+    /* bDeviceClass: RIDODI_USB_CLASS_HUB for a hub, which is never a ramp
+     * generator; 0 when each interface tells its own. Added last, so code
+     * built against the older layout reads the fields it knows. */
+    uint8_t device_class;
 } RidodiDeviceInfo;
+
+#define RIDODI_USB_CLASS_HUB 0x09
 
 typedef struct RidodiDeviceList RidodiDeviceList;
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -262,6 +264,34 @@ TEST_F(Rampctl, OptionsOverrideTheLibraryVariables) {
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(FileLines(trace).size(), 1u);
     EXPECT_TRUE(FileLines(other).empty());
+}
+
+// --trace-time, before or after the command, starts each trace line with the
+// seconds since the trace opened; a script's lines share one start.
+TEST_F(Rampctl, TraceTimeStampsEachLine) {
+    const std::string line = " GenericVendorWrite request=C6 value=0001 index=0000 size=0 "
+                             "status=0 data=null";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--trace-time", "-f", "-"},
+          std::vector<std::string>{"-f", "-", "--trace-time"}}) {
+        std::remove(trace.c_str());
+        const ProcessResult result = Run(arguments, "start 0\nstart 0\n");
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        const auto lines = FileLines(trace);
+        ASSERT_EQ(lines.size(), 2u);
+        for (const std::string& traced : lines)
+            EXPECT_TRUE(std::regex_match(traced, std::regex("[0-9]+\\.[0-9]{6}" + line))) << traced;
+        EXPECT_LE(std::stod(lines[0]), std::stod(lines[1]));
+    }
+    // The variable alone does the same; without either, the lines are as ever.
+    std::remove(trace.c_str());
+    const ProcessResult timed = RunProcess(
+        {RAMPCTL_PATH, "--device", "sim", "--trace", trace, "start", "0"}, {"RIDODI_TRACE_TIME=1"});
+    EXPECT_EQ(timed.exitStatus, 0) << timed.err;
+    EXPECT_TRUE(std::regex_match(FileLines(trace).at(0), std::regex("[0-9.]+" + line)));
+    std::remove(trace.c_str());
+    EXPECT_EQ(Run({"start", "0"}).exitStatus, 0);
+    EXPECT_EQ(FileLines(trace), std::vector<std::string>{line.substr(1)});
 }
 
 TEST_F(Rampctl, TheLibrarysReasonComesWithTheStatus) {

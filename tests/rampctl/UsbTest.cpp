@@ -58,10 +58,11 @@ TEST_F(RampctlUsb, ListsTwinsByPlaceWithTheirSerials) {
               "product=\"Ramp generator\" access=yes\n"
               "usb:1234:5678@1-4.2 serial=EMU0002 manufacturer=\"Emulated Instruments\" "
               "product=\"Ramp generator\" access=yes\n");
-    // Other ids list nothing; listing sends no request of the library's.
+    // Other ids list nothing, and say so; listing sends no request of the library's.
     result = Run({"list", "1234:9999"});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "no USB devices with these ids\n");
     EXPECT_TRUE(FileLines(trace).empty());
 
     result = Run({"--json", "list", "1234:5678"});
@@ -69,6 +70,51 @@ TEST_F(RampctlUsb, ListsTwinsByPlaceWithTheirSerials) {
                               R"("ports":"4.2","serial":"EMU0002",)"),
               std::string::npos)
         << result.out;
+}
+
+// The hub the twins sit behind is never a ramp generator: hidden unless
+// --all. The simulated device is a line of its
+// own, its setting first as on every line.
+TEST_F(RampctlUsb, ListsHubsOnlyWhenAskedAndTheSimulatedDeviceLast) {
+    const std::string twins =
+        "usb:1234:5678@1-4.1 serial=EMU0001 manufacturer=\"Emulated Instruments\" "
+        "product=\"Ramp generator\" access=yes\n"
+        "usb:1234:5678@1-4.2 serial=EMU0002 manufacturer=\"Emulated Instruments\" "
+        "product=\"Ramp generator\" access=yes\n";
+    const std::string sim =
+        "sim product=\"Simulated ramp generator (built into the device library)\" access=yes\n";
+    const std::string hub = "usb:1209:0001@1-4 serial=none access=yes\n";
+    ProcessResult result = Run({"list"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, twins + sim);
+    EXPECT_EQ(result.err, "");
+    result = Run({"list", "--all"});
+    EXPECT_EQ(result.out, hub + twins + sim);
+
+    result = Run({"--json", "list"});
+    EXPECT_NE(result.out.find(R"("product_name":"Ramp generator","accessible":true,"problem":"",)"
+                              R"("hub":false,"simulated":false})"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find(R"j({"device":"sim","ids":null,"bus":null,"ports":null,)j"
+                              R"j("serial":null,"serial_unknown":false,"manufacturer":null,)j"
+                              R"j("product_name":"Simulated ramp generator (built into the )j"
+                              R"j(device library)","accessible":true,"problem":"","hub":false,)j"
+                              R"j("simulated":true}]})j"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(Run({"--json", "list", "--all"}).out.find(R"("hub":true)"), std::string::npos);
+
+    // With only the hub left, no USB device is listed, and that is said.
+    first.unplug();
+    second.unplug();
+    result = Run({"list"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, sim);
+    EXPECT_EQ(result.err, "no USB devices\n");
+    result = Run({"list", "--all"});
+    EXPECT_EQ(result.out, hub + sim);
+    EXPECT_EQ(result.err, "");
 }
 
 TEST_F(RampctlUsb, ChoosesATwinBySerialOrByPortPath) {

@@ -28,6 +28,8 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -75,7 +77,8 @@ protected:
         resetLibraryState();
     }
     static void clearEnvironment() {
-        for (const char* name : {"RIDODI_DEVICE", "RIDODI_TIMEOUT_MS", "RIDODI_TRACE"})
+        for (const char* name :
+             {"RIDODI_DEVICE", "RIDODI_TIMEOUT_MS", "RIDODI_TRACE", "RIDODI_TRACE_TIME"})
             unsetenv(name);
     }
 
@@ -306,6 +309,33 @@ TEST_F(TraceFile, ReceivedCountNeverExceedsTheCapacity) {
     EXPECT_EQ(lines(), std::vector<std::string>{"GenericVendorRead request=C6 value=0000 "
                                                 "index=0000 capacity=4 received=4 status=0 "
                                                 "data=AB AB AB AB"});
+}
+
+// RIDODI_TRACE_TIME=1 puts the seconds since the trace opened before each
+// line, to the microsecond; any other value leaves the lines as they were.
+TEST_F(TraceFile, TimeOnRequestOnly) {
+    const std::string plain = "DACSetBoardRange range=0 status=0";
+    for (const char* value : {"1", "0", "yes", ""}) {
+        SCOPED_TRACE(value);
+        std::filesystem::remove(path_);
+        setenv("RIDODI_TRACE_TIME", value, 1);
+        resetLibraryState(); // the trace opens, and reads the variable, with the next call
+        EXPECT_EQ(boardRange(DeviceSelector, 0), 0u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(boardRange(DeviceSelector, 0), 0u);
+        const std::vector<std::string> traced = lines();
+        ASSERT_EQ(traced.size(), 2u);
+        if (std::string_view(value) != "1") {
+            EXPECT_EQ(traced, (std::vector<std::string>{plain, plain}));
+            continue;
+        }
+        std::vector<double> seconds;
+        for (const std::string& line : traced) {
+            EXPECT_THAT(line, testing::MatchesRegex("[0-9]+\\.[0-9]{6} " + plain));
+            seconds.push_back(std::stod(line));
+        }
+        EXPECT_GE(seconds[1] - seconds[0], 0.0019) << "the time runs from one opening";
+    }
 }
 
 // A trace can hold device data, so a new file is for its owner alone; and a

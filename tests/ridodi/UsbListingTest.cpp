@@ -53,9 +53,14 @@ TEST_F(UsbListing, TwinsAreToldApartByPlaceAndSerial) {
     ASSERT_TRUE(setting.value);
     EXPECT_EQ(std::get<UsbDevice>(*setting.value).place, (UsbPlace{1, {4, 2}}));
 
-    // Unfiltered, the hub and the device on bus 2 are there too.
+    // Unfiltered, the hub and the device on bus 2 are there too; the hub
+    // says its class, which the programs hide it by.
     const auto all = listUsbDevices();
-    EXPECT_EQ(all.size(), 4u);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(usbDeviceSetting(all.front()), "usb:1209:0001@1-4");
+    EXPECT_EQ(all.front().deviceClass, 0x09);
+    for (std::size_t i = 1; i < all.size(); ++i)
+        EXPECT_EQ(all[i].deviceClass, 0) << "the ramp generator's interface tells its class";
     EXPECT_EQ(all.back().vendor, 0x1234);
     EXPECT_EQ(all.back().product, 0x9999);
     EXPECT_EQ(usbDeviceSetting(all.back()), "usb:1234:9999@2-1");

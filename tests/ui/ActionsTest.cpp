@@ -100,6 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Buttons, ButtonCallTest, ::testing::Values(
     ActionCase{"ReadLargest", [](TForm1& f) { f.ReadLenEdit->setText("ffff"); }, BUTTON(ReadButton), Read(0, 0xFFFF)},
     ActionCase{"WriteNoBytes", [](TForm1& f) { f.WriteDataEdit->setText(""); }, BUTTON(WriteButton), Write(0, 0, Bytes{})},
     ActionCase{"WriteToSpinnerIndex", [](TForm1& f) { f.WriteDataEdit->setText("01,a0 FF"); f.UpDown2->upButton()->click(); f.UpDown2->upButton()->click(); }, BUTTON(WriteButton), Write(0, 2, Bytes{0x01, 0xA0, 0xFF})},
+    ActionCase{"ReadIndexFromUpKey", [](TForm1& f) { QTest::keyClick(f.IndexEdit, Qt::Key_Up); QTest::keyClick(f.IndexEdit, Qt::Key_Up); }, BUTTON(ReadButton), Read(2, 22)},
+    ActionCase{"WriteIndexFromUpAndDownKeys", [](TForm1& f) { f.WriteDataEdit->setText("01"); for (int i = 0; i < 3; ++i) QTest::keyClick(f.Edit3, Qt::Key_Up); QTest::keyClick(f.Edit3, Qt::Key_Down); }, BUTTON(WriteButton), Write(0, 1, Bytes{0x01})},
     ActionCase{"OutputRamp", Untouched, BUTTON(FriendlyButton), Write(1, 0, DefaultRamp)},
     ActionCase{"LoadRamp", Untouched, BUTTON(Button1), Write(0, 0, DefaultRamp)},
     ActionCase{"OutputRampToDac1", [](TForm1& f) { f.DACNumEdit->setText("1"); }, BUTTON(FriendlyButton), Write(1, 1, DefaultRamp)},

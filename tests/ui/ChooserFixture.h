@@ -34,6 +34,13 @@ inline std::string RowText(const ui::DeviceChooser& chooser, const std::string& 
     return "(not listed)";
 }
 
+// The setting of the selected row, "" when none is: the current row may be
+// one the focus made current, which is no choice.
+inline std::string Selected(const ui::DeviceChooser& chooser) {
+    const auto rows = chooser.list->selectedItems();
+    return rows.isEmpty() ? "" : rows.front()->data(Qt::UserRole).toString().toStdString();
+}
+
 inline void Select(ui::DeviceChooser& chooser, const std::string& setting) {
     for (int row = 0; row < chooser.list->count(); ++row)
         if (chooser.list->item(row)->data(Qt::UserRole).toString().toStdString() == setting)
@@ -48,7 +55,6 @@ inline std::vector<std::string> Lines(const std::string& path) {
     return lines;
 }
 
-inline const std::string Hub = "usb:1209:0001@1-4";
 inline const std::string First = "usb:1234:5678@1-4.1";
 inline const std::string Second = "usb:1234:5678@1-4.2";
 

@@ -8,7 +8,10 @@
 #include "ui/DeviceStart.h"
 #include "ui/RememberedDevice.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,21 +27,151 @@ namespace {
 TEST_F(ChooserOnEmulatedUsb, FollowsPluggingAndKeepsTheSelection) {
     ui::DeviceChooser chooser(Second, false);
     EXPECT_EQ(chooser.watching(), device::UsbWatcher::Mode::Hotplug);
-    EXPECT_EQ(chooser.list->currentItem()->data(Qt::UserRole).toString().toStdString(), Second)
-        << "the device named is selected";
-    EXPECT_TRUE(chooser.summary->text().startsWith("3 USB devices are attached."));
+    EXPECT_EQ(Selected(chooser), Second) << "the device named is selected";
+    EXPECT_EQ(chooser.summary->text().toStdString(),
+              "2 USB devices are attached. Hubs are not listed. The list follows plugging and "
+              "unplugging.");
 
     UsbEmulator third(UsbIdentity{0x1d50, 0x6018, "RG3", 2, 4, "1"});
     third.plug();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chooser.list->count() == 5; }, 5000));
-    EXPECT_EQ(Specs(chooser),
-              (std::vector<std::string>{Hub, First, Second, "usb:1d50:6018@2-1", "sim"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chooser.list->count() == 4; }, 5000));
+    EXPECT_EQ(Specs(chooser), (std::vector<std::string>{First, Second, "usb:1d50:6018@2-1", "sim"}))
+        << "the hub the twins sit behind is not listed";
 
     first.unplug();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chooser.list->count() == 4; }, 5000));
-    EXPECT_EQ(Specs(chooser), (std::vector<std::string>{Hub, Second, "usb:1d50:6018@2-1", "sim"}));
-    EXPECT_EQ(chooser.list->currentItem()->data(Qt::UserRole).toString().toStdString(), Second);
-    EXPECT_TRUE(chooser.summary->text().startsWith("3 USB devices are attached."));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chooser.list->count() == 3; }, 5000));
+    EXPECT_EQ(Specs(chooser), (std::vector<std::string>{Second, "usb:1d50:6018@2-1", "sim"}));
+    EXPECT_EQ(Selected(chooser), Second);
+    EXPECT_TRUE(chooser.summary->text().startsWith("2 USB devices are attached."));
+}
+
+// The row the focus makes current is no choice: after plugging, nothing is
+// selected, Open stays off and Return opens nothing, however Remember is
+// ticked. A row the user selects stays selected through plugging, and
+// Return opens it and remembers it.
+TEST_F(ChooserOnEmulatedUsb, AfterPluggingOnlyARowTheUserSelectedIsSelected) {
+    ui::DeviceChooser chooser("", true);
+    chooser.show();
+    QApplication::setActiveWindow(&chooser);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&chooser));
+    chooser.list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser.list->currentItem() != nullptr; }, 2000))
+        << "the focus makes the first row current";
+    EXPECT_EQ(Selected(chooser), "");
+
+    second.unplug();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chooser.list->count() == 2; }, 5000));
+    EXPECT_EQ(Selected(chooser), "") << "the current row became no selection";
+    EXPECT_FALSE(chooser.open->isEnabled());
+    QTest::keyClick(chooser.list, Qt::Key_Return);
+    EXPECT_TRUE(chooser.isVisible()) << "Return opens nothing while nothing is selected";
+    EXPECT_EQ(chooser.result(), QDialog::Rejected);
+
+    QTest::keyClick(chooser.list, Qt::Key_Down); // a row the user moves to is chosen
+    EXPECT_EQ(Selected(chooser), First);
+    second.plug();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chooser.list->count() == 3; }, 5000));
+    EXPECT_EQ(Selected(chooser), First);
+    EXPECT_TRUE(chooser.open->isEnabled());
+
+    QTest::keyClick(chooser.list, Qt::Key_Return);
+    EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    ASSERT_TRUE(chooser.choice());
+    EXPECT_EQ(chooser.choice()->setting, First);
+    EXPECT_EQ(ui::RememberedDevice(), First);
+}
+
+// Without a window manager (the offscreen platform has none) as with one:
+// Return and Enter open the selected row, to the list or to the dialog;
+// with no row selected they do nothing; Escape cancels.
+TEST(ChooserKeys, ReturnOpensTheSelectedRowAndEscapeCancels) {
+    TemporarySettings settings;
+    device::UsbDeviceInfo generator;
+    generator.setting = "usb:1d50:6018@3-2";
+    generator.ids = "1d50:6018";
+    generator.accessible = true;
+    const auto lister = [&] { return std::vector<device::UsbDeviceInfo>{generator}; };
+    struct Case {
+        const char* name;
+        bool toList;
+        Qt::Key key;
+        bool select;
+        int result;
+        bool stillOpen;
+    };
+    const Case cases[] = {
+        {"Return in the list", true, Qt::Key_Return, true, QDialog::Accepted, false},
+        {"Enter on the dialog", false, Qt::Key_Enter, true, QDialog::Accepted, false},
+        {"Return on the dialog", false, Qt::Key_Return, true, QDialog::Accepted, false},
+        {"Return with nothing selected", true, Qt::Key_Return, false, QDialog::Rejected, true},
+        {"Escape", true, Qt::Key_Escape, true, QDialog::Rejected, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::DeviceChooser chooser("", false, lister);
+        bool stillOpen = false;
+        QTimer::singleShot(0, &chooser, [&] {
+            if (c.select)
+                Select(chooser, generator.setting);
+            QTest::keyClick(c.toList ? static_cast<QWidget*>(chooser.list) : &chooser, c.key);
+            stillOpen = chooser.isVisible();
+            if (stillOpen)
+                chooser.reject();
+        });
+        EXPECT_EQ(chooser.exec(), c.result);
+        EXPECT_EQ(stillOpen, c.stillOpen);
+        const auto choice = chooser.choice();
+        EXPECT_EQ(choice ? choice->setting : "",
+                  c.result == QDialog::Accepted ? generator.setting : "");
+    }
+}
+
+// Remember can fail: the settings' folder is a file, or their file a folder.
+// The chooser says so in its window and stays open; Open again goes on, and
+// nothing is left for the start to write.
+TEST(ChooserRemember, ASettingsFileThatCannotBeWrittenIsToldInTheWindow) {
+    struct Case {
+        const char* name;
+        const char* spoil; // made in the settings folder: "f:" a file, "d:" a folder
+        const char* told;
+    };
+    const Case cases[] = {
+        {"folder is a file", "f:rampgen",
+         "This choice could not be remembered: %1/rampgen is a file, not a folder. Open again to "
+         "go on without it; the next start will ask again."},
+        {"file is a folder", "d:rampgen/rampgen.ini",
+         "This choice could not be remembered: %1/rampgen/rampgen.ini is a folder, not a file. "
+         "Open again to go on without it; the next start will ask again."},
+        {"a sound folder", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporarySettings settings;
+        const QString spoil = QString::fromLatin1(c.spoil);
+        if (spoil.startsWith("f:"))
+            QFile(settings.path() + "/" + spoil.mid(2)).open(QIODevice::WriteOnly);
+        if (spoil.startsWith("d:"))
+            QDir(settings.path()).mkpath(spoil.mid(2));
+
+        ui::DeviceChooser chooser("", false, [] { return std::vector<device::UsbDeviceInfo>{}; });
+        chooser.remember->setChecked(true);
+        chooser.show();
+        chooser.open->click();
+        const QString told = *c.told ? QString::fromLatin1(c.told).arg(settings.path()) : QString();
+        if (!told.isEmpty()) {
+            EXPECT_TRUE(chooser.isVisible()) << "the chooser stays open to say it";
+            EXPECT_TRUE(chooser.problem->isVisible());
+            EXPECT_EQ(chooser.problem->text(), told);
+            chooser.open->click();
+        }
+        EXPECT_FALSE(chooser.isVisible());
+        ASSERT_TRUE(chooser.choice());
+        EXPECT_EQ(chooser.choice()->setting, "sim");
+        EXPECT_TRUE(chooser.choice()->kept) << "the start writes nothing more";
+        if (told.isEmpty()) {
+            EXPECT_EQ(ui::RememberedDevice(), "sim");
+        }
+    }
 }
 
 TEST(ChooserRows, ADeviceThisUserMayNotOpenShowsTheUdevRuleThatGrantsIt) {
@@ -58,6 +191,7 @@ TEST(ChooserRows, ADeviceThisUserMayNotOpenShowsTheUdevRuleThatGrantsIt) {
     hub.product = 0x0002;
     hub.bus = 3;
     hub.accessible = true;
+    hub.deviceClass = 0x09;
     ui::DeviceChooser chooser("usb:1d50:6018@3-2", true, [&] {
         return std::vector<device::UsbDeviceInfo>{hub, denied};
     });
@@ -68,11 +202,40 @@ TEST(ChooserRows, ADeviceThisUserMayNotOpenShowsTheUdevRuleThatGrantsIt) {
               "USB device 1d50:6018\nserial unknown · bus 3, port 2 · access denied; this udev "
               "rule grants it:\n" +
                   rule);
-    EXPECT_EQ(RowText(chooser, "usb:1d6b:0002"),
-              "USB device 1d6b:0002\nno serial · bus 3, root hub · you may open it");
+    EXPECT_EQ(RowText(chooser, "usb:1d6b:0002"), "(not listed)") << "a hub is no ramp generator";
     EXPECT_TRUE(
         chooser.details->toPlainText().contains(QString::fromStdString("\n" + rule + "\n")));
     EXPECT_TRUE(chooser.remember->isChecked()) << "a choice is remembered";
+}
+
+// With no USB device but hubs, the simulated device is selected, so Open
+// works at once; once a device arrives that selection, never the user's,
+// is dropped. A simulated device the user selected stays.
+TEST(ChooserRows, TheSimulatedDeviceIsSelectedWhileItIsAllThereIs) {
+    device::UsbDeviceInfo hub;
+    hub.setting = "usb:1d6b:0002";
+    hub.deviceClass = 0x09;
+    device::UsbDeviceInfo generator;
+    generator.setting = "usb:1d50:6018@3-2";
+    std::vector<device::UsbDeviceInfo> attached{hub};
+    ui::DeviceChooser chooser("", false, [&] { return attached; });
+    EXPECT_EQ(Specs(chooser), std::vector<std::string>{"sim"});
+    EXPECT_EQ(Selected(chooser), "sim");
+    EXPECT_TRUE(chooser.open->isEnabled());
+    EXPECT_TRUE(
+        chooser.summary->text().startsWith("No USB device is attached. Hubs are not listed."));
+
+    attached.push_back(generator);
+    chooser.relist();
+    EXPECT_EQ(Selected(chooser), "");
+    EXPECT_FALSE(chooser.open->isEnabled());
+
+    Select(chooser, "sim");
+    attached.pop_back();
+    chooser.relist();
+    attached.push_back(generator);
+    chooser.relist();
+    EXPECT_EQ(Selected(chooser), "sim") << "the user's own selection";
 }
 
 // The window opens after the chooser has closed: that close must not end

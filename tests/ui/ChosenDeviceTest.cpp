@@ -29,7 +29,7 @@ TEST_F(ChooserOnEmulatedUsb,
         EXPECT_EQ(current, "");
         EXPECT_FALSE(remembered);
         ui::DeviceChooser chooser(current, remembered);
-        EXPECT_EQ(Specs(chooser), (std::vector<std::string>{Hub, First, Second, "sim"}));
+        EXPECT_EQ(Specs(chooser), (std::vector<std::string>{First, Second, "sim"}));
         EXPECT_EQ(RowText(chooser, Second), "Emulated Instruments Ramp generator (1234:5678)\n"
                                             "serial EMU0002 · bus 1, port 4.2 · you may open it");
         EXPECT_EQ(RowText(chooser, "sim").substr(0, 17), "Simulated device\n");

@@ -224,5 +224,35 @@ TEST_F(FormLayoutTest, SpinnersWriteTheirPositionIntoTheirEditWithinZeroToTwo) {
     }
 }
 
+// Up and Down in the focused, read-only edit step its spinner within 0 to 2,
+// and the focus stays in the edit; other keys and modified arrows do not.
+TEST_F(FormLayoutTest, UpAndDownInASpinnersEditStepTheSpinner) {
+    ShowActive();
+    for (auto [upDown, edit] :
+         {std::pair{form->UpDown1, form->IndexEdit}, std::pair{form->UpDown2, form->Edit3}}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        ASSERT_TRUE(edit->isReadOnly());
+        edit->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            const char* text;
+        } steps[] = {
+            {Qt::Key_Up, Qt::NoModifier, "1"},      {Qt::Key_Up, Qt::KeypadModifier, "2"},
+            {Qt::Key_Up, Qt::NoModifier, "2"},      {Qt::Key_Up, Qt::ShiftModifier, "2"},
+            {Qt::Key_Down, Qt::ShiftModifier, "2"}, {Qt::Key_PageDown, Qt::NoModifier, "2"},
+            {Qt::Key_Down, Qt::NoModifier, "1"},    {Qt::Key_Down, Qt::NoModifier, "0"},
+            {Qt::Key_Down, Qt::NoModifier, "0"},
+        };
+        for (const auto& step : steps) {
+            QTest::keyClick(edit, step.key, step.modifiers);
+            EXPECT_EQ(edit->text(), step.text) << step.key << " " << step.modifiers.toInt();
+            EXPECT_EQ(upDown->position(), edit->text().toInt());
+            EXPECT_TRUE(edit->hasFocus()) << "the spinner takes no focus";
+        }
+    }
+}
+
 } // namespace
 } // namespace ui_test

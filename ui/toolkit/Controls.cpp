@@ -1,6 +1,7 @@
 #include "ui/toolkit/Controls.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QVariant>
 #include <algorithm>
@@ -81,8 +82,26 @@ UpDown::UpDown(QWidget* parent)
 }
 
 void UpDown::associate(QLineEdit* edit) {
+    if (edit_ != nullptr)
+        edit_->removeEventFilter(this);
     edit_ = edit;
+    if (edit_ != nullptr)
+        edit_->installEventFilter(this);
     setPosition(position_);
+}
+
+// Up and Down are taken before the edit sees them: whether it is read-only
+// or not, no other handler gets them.
+bool UpDown::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_ && event->type() == QEvent::KeyPress && isEnabled()) {
+        const auto* press = static_cast<const QKeyEvent*>(event);
+        const int step = press->key() == Qt::Key_Up ? 1 : press->key() == Qt::Key_Down ? -1 : 0;
+        if (step != 0 && (press->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            setPosition(position_ + step);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void UpDown::setRange(int min, int max) {

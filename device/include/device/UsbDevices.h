@@ -23,9 +23,13 @@ struct UsbDeviceInfo {
     bool serialUnknown = false;              // unreadable: it may have one
     std::optional<std::string> manufacturer; // string descriptors, when readable
     std::optional<std::string> productName;
-    bool accessible = false;   // this user may open it
-    bool accessDenied = false; // it may not, and a udev rule would grant it
-    std::string problem;       // why it cannot be opened, empty when it can
+    bool accessible = false;      // this user may open it
+    bool accessDenied = false;    // it may not, and a udev rule would grant it
+    std::string problem;          // why it cannot be opened, empty when it can
+    std::uint8_t deviceClass = 0; // USB device class: 9 for a hub
+
+    // A hub is never the ramp generator: lists hide hubs unless asked.
+    bool isHub() const;
 };
 
 struct UsbIds {

@@ -15,6 +15,7 @@ struct GlobalOptions {
     std::optional<std::string> device;    // RIDODI_DEVICE
     std::optional<std::string> timeoutMs; // RIDODI_TIMEOUT_MS
     std::optional<std::string> trace;     // RIDODI_TRACE
+    bool traceTime = false;               // RIDODI_TRACE_TIME=1
     std::optional<std::string> script;    // -f FILE, "-" for standard input
     bool json = false;
 };

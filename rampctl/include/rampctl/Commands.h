@@ -37,6 +37,7 @@ struct CommandWords {
     bool dryRun = false;
     std::optional<std::string> plot; // --plot FILE: the ramp as an SVG picture
     bool samples = false;            // --samples: one period as CSV
+    bool all = false;                // list --all: hubs too
 
     // start and stop (N or "all"), tick (HZ), range (CODE), list and udev-rule (VVVV:PPPP)
     std::optional<std::string> target;
@@ -82,6 +83,7 @@ struct RampPreview {
 };
 struct ListDevices {
     std::optional<UsbIds> ids;
+    bool hubs = false; // --all
 };
 struct PrintUdevRule {
     UsbIds ids;

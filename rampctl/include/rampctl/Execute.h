@@ -16,6 +16,7 @@ struct Outcome {
     std::optional<std::string> output; // lines without the last line break
     JsonObject details;
     std::string failure; // a failure of this program's own (a plot it could not write)
+    std::string note;    // said on standard error, not a failure ("no USB devices")
 };
 
 // Sends the command's requests in order, through the same command layer as

@@ -29,6 +29,9 @@ NamedDevice FirstNamedDevice(const std::optional<std::string>& commandLine,
 struct DeviceChoice {
     std::string setting;
     bool remember = false;
+    // The chooser has already remembered or forgotten it, or told the user
+    // why it could not: nothing is left to write.
+    bool kept = false;
 };
 
 // Shows the device chooser with `current` selected where it is listed, and

@@ -10,7 +10,10 @@ namespace ui {
 
 // Empty when none is kept, or when what is kept names no device.
 std::string RememberedDevice();
-void RememberDevice(const std::string& setting);
-void ForgetDevice();
+
+// Each returns why the settings could not be written ("/home/u/.config/rampgen
+// is a file, not a folder"), empty when they were.
+std::string RememberDevice(const std::string& setting);
+std::string ForgetDevice();
 
 } // namespace ui

@@ -38,7 +38,9 @@ private:
 };
 
 // A two-arrow spinner bound to an edit: it writes its position as decimal text
-// into the edit and stops at the ends of its range.
+// into the edit and stops at the ends of its range. The Up and Down keys in
+// the edit step it as its arrows do, read-only edit or not; the spinner
+// itself never takes the focus.
 class UpDown : public QWidget {
 public:
     explicit UpDown(QWidget* parent);
@@ -55,6 +57,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QToolButton* up_;
