@@ -14,7 +14,7 @@ namespace py = pybind11;
 namespace {
 
 std::vector<device::UsbDeviceInfo> ListDevices(const std::optional<py::int_>& vendor,
-                                               const std::optional<py::int_>& product) {
+                                               const std::optional<py::int_>& product, bool all) {
     if (vendor.has_value() != product.has_value())
         throw py::value_error("give both vendor and product ids, or neither");
     std::optional<device::UsbIds> ids;
@@ -27,9 +27,16 @@ std::vector<device::UsbDeviceInfo> ListDevices(const std::optional<py::int_>& ve
         };
         ids = device::UsbIds{id(*vendor, "vendor"), id(*product, "product")};
     }
-    // Reading string descriptors can wait for a device that hangs.
-    const py::gil_scoped_release release;
-    return device::ListUsbDevices(ids);
+    std::vector<device::UsbDeviceInfo> devices;
+    {
+        // Reading string descriptors can wait for a device that hangs.
+        const py::gil_scoped_release release;
+        devices = device::ListUsbDevices(ids);
+    }
+    // Hubs can never be the ramp generator: hidden, as `rampctl list` hides them.
+    if (!all)
+        std::erase_if(devices, [](const device::UsbDeviceInfo& d) { return d.isHub(); });
+    return devices;
 }
 
 std::string Quoted(const std::optional<std::string>& text) {
@@ -61,6 +68,8 @@ void AddListing(py::module_& module) {
         .def_readonly("ports", &Info::portPath,
                       "The ports from the root hub down, \"4.2\"; \"\" for a root hub.")
         .def_readonly("problem", &Info::problem, "Why it cannot be opened; \"\" when it can.")
+        .def_property_readonly(
+            "hub", [](const Info& info) { return info.isHub(); }, "True for a USB hub.")
         .def("__repr__", [](const Info& info) {
             return "<rampgen.DeviceInfo " + py::repr(py::str(info.setting)).cast<std::string>() +
                    " serial=" + Quoted(info.serial) +
@@ -68,8 +77,10 @@ void AddListing(py::module_& module) {
         });
 
     module.def("list_devices", &ListDevices, "vendor"_a = py::none(), "product"_a = py::none(),
+               py::kw_only(), "all"_a = false,
                "The attached USB devices in the order of their sockets, as `rampctl list`\n"
-               "shows them; with vendor and product ids, only those devices.\n\n"
+               "shows them; with vendor and product ids, only those devices. Hubs are left\n"
+               "out unless all=True.\n\n"
                "    for d in rampgen.list_devices(0x1d50, 0x6018):\n"
                "        print(d.setting, d.serial, d.access)");
 }

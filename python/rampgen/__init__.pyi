@@ -40,8 +40,10 @@ class DeviceInfo:
     def ports(self) -> str: ...
     @property
     def problem(self) -> str: ...
+    @property
+    def hub(self) -> bool: ...
 
-def list_devices(vendor: Optional[int] = None, product: Optional[int] = None) -> list[DeviceInfo]:
+def list_devices(vendor: Optional[int] = None, product: Optional[int] = None, *, all: bool = False) -> list[DeviceInfo]:
     """The attached USB devices, optionally only those with these ids."""
 
 class Device:

@@ -39,7 +39,8 @@ def test_list_devices_shows_the_rows_rampctl_lists():
     assert (first.manufacturer, first.product_name) == ("Emulated Instruments", "Ramp generator")
     assert first.access and not first.access_denied and first.problem == ""
     assert second.setting == "usb:1d50:6018@1-4.2" and second.serial == "RG0002"
-    assert len(rampgen.list_devices()) > 2  # the hub too
+    assert len(rampgen.list_devices()) == 2  # hubs are left out, as rampctl list leaves them
+    assert any(d.hub for d in rampgen.list_devices(all=True))
     with pytest.raises(ValueError):
         rampgen.list_devices(0x1D50)
 
