@@ -242,6 +242,9 @@ const CommandDefinition Commands[] = {
     {"udev-rule", "Print the udev rule line that lets the seat's user open these devices",
      [](CLI::App* rule, CommandWords& words) {
          Text(rule, "IDS", words.target, IdsHelp, "")->required();
+         rule->add_flag("--install", words.install,
+                        "as root: write /etc/udev/rules.d/70-ridodi-VVVV-PPPP.rules, reload "
+                        "udev's rules and trigger these ids");
      }},
 };
 
