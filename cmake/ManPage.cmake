@@ -1,15 +1,17 @@
 # A man page made at build time from a program's --help and --version, so the
 # page cannot drift from the program.
 #   rampgen_man_page(<target> DESCRIPTION <one line> [SECTION <n>] [HELP_OPTION <option>]
-#                    [ENVIRONMENT <VAR=value>...])
+#                    [INCLUDE <file.h2m>] [ENVIRONMENT <VAR=value>...])
 # HELP_OPTION replaces --help, e.g. with one that also lists every command's
 # options. ENVIRONMENT is set while help2man runs the program (e.g. a Qt program may need
-# QT_QPA_PLATFORM=offscreen). The page is <build>/<output name>.<section>, part of
+# QT_QPA_PLATFORM=offscreen). INCLUDE is a help2man include file with the
+# sections --help does not hold (EXIT STATUS, EXAMPLES, SEE ALSO...). The page is <build>/<output name>.<section>, part of
 # the default build.
 find_program(HELP2MAN_EXECUTABLE help2man REQUIRED)
 
 function(rampgen_man_page target)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "DESCRIPTION;SECTION;HELP_OPTION" "ENVIRONMENT")
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "DESCRIPTION;SECTION;HELP_OPTION;INCLUDE"
+                          "ENVIRONMENT")
     if(NOT ARG_DESCRIPTION)
         message(FATAL_ERROR "rampgen_man_page(${target}): DESCRIPTION is required")
     endif()
@@ -19,6 +21,11 @@ function(rampgen_man_page target)
     if(NOT ARG_HELP_OPTION)
         set(ARG_HELP_OPTION --help)
     endif()
+    set(include_option "")
+    if(ARG_INCLUDE)
+        get_filename_component(ARG_INCLUDE ${ARG_INCLUDE} ABSOLUTE)
+        set(include_option --include=${ARG_INCLUDE})
+    endif()
     get_target_property(name ${target} OUTPUT_NAME)
     if(NOT name)
         set(name ${target})
@@ -27,9 +34,9 @@ function(rampgen_man_page target)
     add_custom_command(OUTPUT ${page}
         COMMAND ${CMAKE_COMMAND} -E env ${ARG_ENVIRONMENT}
                 ${HELP2MAN_EXECUTABLE} --no-info --section=${ARG_SECTION}
-                --help-option=${ARG_HELP_OPTION}
+                --help-option=${ARG_HELP_OPTION} ${include_option}
                 --name=${ARG_DESCRIPTION} --output=${page} $<TARGET_FILE:${target}>
-        DEPENDS ${target}
+        DEPENDS ${target} ${ARG_INCLUDE}
         COMMENT "Man page ${name}.${ARG_SECTION} from ${name} --help"
         VERBATIM)
     add_custom_target(${target}_man_page ALL DEPENDS ${page})
