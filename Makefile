@@ -15,10 +15,12 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The program on the built-in simulated device unless RIDODI_DEVICE says otherwise.
-# Builds only the program and the device library it links, not the tests.
+# Builds what the README goes on to use (rampgen, rampctl, their man pages and
+# rampgen_usb_host), not the tests.
+RUN_TARGETS = rampgen rampctl rampgen_man_page rampctl_man_page rampgen_usb_host
 run: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS) --target rampgen
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	RIDODI_DEVICE=$${RIDODI_DEVICE:-sim} $(BUILD)/rampgen
 
 test: build
