@@ -15,10 +15,12 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The program on the built-in simulated device unless RIDODI_DEVICE says otherwise.
-# Builds only the program and the device library it links, not the tests.
+# Builds what the README goes on to use (rampgen, rampctl, their man pages and
+# rampgen_usb_host), not the tests.
+RUN_TARGETS = rampgen rampctl rampgen_man_page rampctl_man_page rampgen_usb_host
 run: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS) --target rampgen
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	RIDODI_DEVICE=$${RIDODI_DEVICE:-sim} $(BUILD)/rampgen
 
 test: build
@@ -88,7 +90,7 @@ soak: deps
 	GLIBC_TUNABLES=glibc.malloc.tcache_count=0 $(SOAK_BUILD)/ridodi_soak_sim 100000
 	GLIBC_TUNABLES=glibc.malloc.tcache_count=0 $(SOAK_BUILD)/ridodi_soak_usb 10000
 
-# Debian packages (rampgen, libridodi1, libridodi-dev, python3-rampgen) in build-deb/, built
+# Debian packages (rampctl, rampgen, libridodi1, libridodi-dev, python3-rampgen) in build-deb/, built
 # with debhelper and checked with lintian and the desktop and AppStream
 # validators. RIDODI_DEFAULT_DEVICE=usb:VVVV:PPPP builds that device in and
 # ships its udev rule.
@@ -97,7 +99,7 @@ package:
 	scripts/install-deps package
 	JOBS=$(JOBS) scripts/package $(PACKAGE_BUILD)
 
-# Those packages installed into a clean Debian root, and the installed
+# Those packages installed into a clean Debian root (rampctl alone first), and the installed
 # programs run there. Needs root; takes minutes, so it is not part of `test`.
 package-check: package
 	scripts/package-check $(PACKAGE_BUILD)

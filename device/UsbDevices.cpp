@@ -39,6 +39,12 @@ std::string UdevRuleLine(std::uint16_t vendor, std::uint16_t product) {
     return line;
 }
 
+std::string UdevAdvice(std::uint16_t vendor, std::uint16_t product) {
+    std::string text(RidodiUdevAdvice(vendor, product, nullptr, 0), '\0');
+    RidodiUdevAdvice(vendor, product, text.data(), text.size() + 1);
+    return text;
+}
+
 UsbWatcher::UsbWatcher(std::function<void()> changed, Method method)
     : changed_(std::move(changed)) {
     watch_ = RidodiWatchDevices(&UsbWatcher::Changed, this, method == Method::Polling ? 1 : 0);

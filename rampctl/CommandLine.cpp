@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <unistd.h>
 
 #ifndef RAMPCTL_VERSION
@@ -32,40 +33,105 @@ constexpr const char* Description =
     "window's read length \"16\" is --length 22 here. BYTES are such hexadecimal\n"
     "bytes without a prefix, separated by blanks or commas: 01 A0 ff or 01,a0,FF.\n";
 
+// The rest (scripts, JSON, the environment, examples) is the man page's,
+// written in rampctl/rampctl.h2m.
 constexpr const char* Footer =
-    "Exit status: 0 when every request was accepted; 1 when the device returned a\n"
-    "status other than 0, shown on standard error as the window's status strip shows\n"
-    "it (\"31: A device attached to the system is not functioning.\"); 2 for a usage\n"
-    "or conversion error (\"'$zz' is not a valid integer value.\"), and then nothing\n"
-    "is sent.\n"
-    "\n"
-    "Scripts: -f FILE (- for standard input) runs one command per line, as it would\n"
-    "be typed after rampctl and its options, through one opened device. Blank lines\n"
-    "and lines starting with # are skipped. Every line is checked before the first\n"
-    "is sent; the run stops at the first line that fails and names it.\n"
-    "\n"
-    "JSON (--json): one object a command, on one line, with command, status (null\n"
-    "when nothing was sent), text (the status text or the error, empty for 0) and\n"
-    "reason (what the library said, when it said something); read adds bytes and\n"
-    "received, list adds devices, ramp --dry-run the record and its timing, and a\n"
-    "script's objects their line.\n"
-    "\n"
-    "Environment: RIDODI_DEVICE, RIDODI_TIMEOUT_MS and RIDODI_TRACE choose the\n"
-    "device, the transfer timeout and the trace file, as for the device library;\n"
-    "--device, --timeout and --trace override them.\n"
-    "\n"
-    "Example, a ramp on DAC 1 read back through one opened device:\n"
-    "  printf 'ramp --dac 1 --amplitude 2000\\nread --index 1\\n' | rampctl --device sim -f -\n";
+    "Exit status: 0 when every request was accepted, 1 when the device refused one,\n"
+    "2 for a usage or conversion error, and then nothing is sent. --help-all lists\n"
+    "every command's options; man rampctl tells of scripts (-f), --json, the\n"
+    "environment, and gives examples.\n";
 
 constexpr const char* CommandFooter =
     "Numbers are decimal, or hexadecimal after $ or 0x. BYTES are hexadecimal\n"
     "without a prefix. rampctl --help tells more.";
 
+// Help fits 80 columns: a terminal's width, and what help2man lays out well.
+constexpr std::size_t HelpWidth = 80;
+constexpr std::size_t HelpNameColumn = 22;
+
+// Words wrapped to `width` columns, the text's own line breaks kept; the
+// formatter indents each line after the first to the description column.
+std::string Wrapped(const std::string& text, std::size_t width) {
+    std::string out;
+    std::size_t column = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find_first_of(" \n", start), text.size());
+        const std::string word = text.substr(start, end - start);
+        if (column > 0 && column + 1 + word.size() > width) {
+            out += '\n';
+            column = 0;
+        } else if (column > 0) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        if (end < text.size() && text[end] == '\n') {
+            out += '\n';
+            column = 0;
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
 // --help-all: the list of commands as --help shows it, then each command's
 // arguments under a heading of its own, a layout help2man turns into a man
-// page with one subsection a command.
+// page with one subsection a command. It leaves out the footer, which
+// help2man would file under the last command; the man page has its own
+// sections for what the footer says. Every help: "-h, --help" with a space,
+// a needed option said in the description rather than run into the name,
+// and lines within 80 columns.
 class AllCommandsFormatter : public CLI::Formatter {
+    mutable bool all_ = false; // within --help-all
+
 public:
+    AllCommandsFormatter() { column_width(HelpNameColumn); }
+
+    std::string make_help(const CLI::App* app, std::string name,
+                          CLI::AppFormatMode mode) const override {
+        all_ = mode == CLI::AppFormatMode::All;
+        std::string help = CLI::Formatter::make_help(app, std::move(name), mode);
+        all_ = false;
+        return help;
+    }
+
+    std::string make_footer(const CLI::App* app) const override {
+        return all_ ? std::string() : CLI::Formatter::make_footer(app);
+    }
+
+    std::string make_option_name(const CLI::Option* option, bool positional) const override {
+        std::string name = CLI::Formatter::make_option_name(option, positional);
+        for (std::size_t comma = name.find(','); comma != std::string::npos;
+             comma = name.find(',', comma + 2))
+            name.insert(comma + 1, " ");
+        return name;
+    }
+
+    std::string make_option_opts(const CLI::Option* option) const override {
+        std::string opts;
+        if (option->get_type_size() != 0 && !option->get_type_name().empty())
+            opts += " " + get_label(option->get_type_name());
+        if (option->get_expected_max() == CLI::detail::expected_max_vector_size)
+            opts += " ...";
+        if (option->get_required())
+            opts += " " + get_label("REQUIRED");
+        return opts;
+    }
+
+    std::string make_option_desc(const CLI::Option* option) const override {
+        return Wrapped(option->get_description(), HelpWidth - HelpNameColumn);
+    }
+
+    std::string make_subcommand(const CLI::App* command) const override {
+        std::stringstream out;
+        CLI::detail::format_help(out, command->get_display_name(true),
+                                 Wrapped(command->get_description(), HelpWidth - HelpNameColumn),
+                                 HelpNameColumn);
+        return out.str();
+    }
+
     std::string make_subcommands(const CLI::App* app, CLI::AppFormatMode mode) const override {
         if (mode != CLI::AppFormatMode::All)
             return CLI::Formatter::make_subcommands(app, mode);
@@ -212,7 +278,8 @@ const CommandDefinition Commands[] = {
                         "only load the record, do not start (Load Ramp Data Only)");
          CLI::Option* dryRun = ramp->add_flag(
              "--dry-run", words.dryRun, "send nothing; print the record and the ramp's timing");
-         Text(ramp, "--tick", words.tickHz, "tick rate in Hz for the timing (default 2500)", "HZ")
+         Text(ramp, "--tick", words.tickHz,
+              "with --dry-run: the tick rate in Hz for the timing (default 2500)", "HZ")
              ->needs(dryRun);
          Text(ramp, "--plot", words.plot, "with --dry-run: write one period as an SVG picture",
               "FILE")
@@ -245,6 +312,9 @@ const CommandDefinition Commands[] = {
     {"udev-rule", "Print the udev rule line that lets the seat's user open these devices",
      [](CLI::App* rule, CommandWords& words) {
          Text(rule, "IDS", words.target, IdsHelp, "")->required();
+         rule->add_flag("--install", words.install,
+                        "as root: write the rule to /etc/udev/rules.d, reload udev's rules and "
+                        "trigger devices with these ids");
      }},
 };
 

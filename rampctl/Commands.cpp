@@ -80,7 +80,7 @@ Command PlanCommand(const CommandWords& words) {
                 ListDevices{words.target ? std::optional(ParseUsbIds(*words.target)) : std::nullopt,
                             words.all}};
     if (name == "udev-rule")
-        return {name, PrintUdevRule{ParseUsbIds(words.target.value_or(""))}};
+        return {name, PrintUdevRule{ParseUsbIds(words.target.value_or("")), words.install}};
     throw UsageError("'" + name + "' is not a command.");
 }
 

@@ -1,4 +1,5 @@
 // rampctl: the ramp generator from a terminal and from scripts.
+#include "device/DeviceSetting.h"
 #include "device/RidodiLibrary.h"
 #include "rampctl/AmbiguousDevice.h"
 #include "rampctl/CommandLine.h"
@@ -32,6 +33,18 @@ bool ReachesTheDevice(const rampctl::Invocation& invocation) {
     return words.name != "list" && words.name != "udev-rule" && !words.dryRun;
 }
 
+// The library's own message names its variable, as it must for every
+// program; a person at rampctl is better told its option, and where to find
+// a device's setting.
+constexpr const char* NoDeviceHint =
+    "rampctl: name a device with --device: --device sim for the simulated ramp generator,\n"
+    "or a USB device's setting as 'rampctl list' prints it (its first word)";
+
+bool NoDeviceNamed() {
+    const char* named = std::getenv("RIDODI_DEVICE");
+    return (named == nullptr || *named == '\0') && device::BuildDefaultDevice().empty();
+}
+
 int Run(int argc, char** argv) {
     auto parsed = rampctl::ParseArguments(argc, argv);
     if (const auto* early = std::get_if<rampctl::EarlyExit>(&parsed))
@@ -47,10 +60,15 @@ int Run(int argc, char** argv) {
     }
     if (invocation.serve)
         return rampctl::RunServe(*invocation.serve);
+    const bool noDevice = ReachesTheDevice(invocation) && NoDeviceNamed();
     device::RidodiLibrary library;
-    if (invocation.command)
-        return rampctl::RunCommand(*invocation.command, library, invocation.options.json);
-    return rampctl::RunScript(*invocation.options.script, library, invocation.options.json);
+    const int status =
+        invocation.command
+            ? rampctl::RunCommand(*invocation.command, library, invocation.options.json)
+            : rampctl::RunScript(*invocation.options.script, library, invocation.options.json);
+    if (noDevice && status == rampctl::DeviceFailed)
+        std::fprintf(stderr, "%s\n", NoDeviceHint);
+    return status;
 }
 
 } // namespace

@@ -69,7 +69,7 @@ struct Reporter {
             return DeviceFailed;
         }
         if (!outcome.note.empty())
-            Print(stderr, where + outcome.note);
+            Print(stderr, Where() + outcome.note);
         const std::string status =
             outcome.status == 0 ? std::string() : device::StatusText(outcome.status);
         if (outcome.status != 0)

@@ -106,9 +106,12 @@ Outcome ListUsbDevices(const ListDevices& list) {
 }
 
 Outcome UdevRule(const PrintUdevRule& rule) {
+    if (rule.install)
+        return InstallUdevRule(rule.ids);
     Outcome outcome;
     outcome.output = device::UdevRuleLine(rule.ids.vendor, rule.ids.product);
-    outcome.details.text("rule", *outcome.output);
+    outcome.details.text("rule", *outcome.output)
+        .text("advice", device::UdevAdvice(rule.ids.vendor, rule.ids.product));
     return outcome;
 }
 

@@ -96,6 +96,19 @@ size_t RidodiUdevRule(uint16_t vendor, uint16_t product, char* line, size_t size
     return rule.size();
 }
 
+size_t RidodiUdevAdvice(uint16_t vendor, uint16_t product, char* text, size_t size) {
+    try {
+        const std::string advice = ridodi::udevAdvice(vendor, product);
+        if (text != nullptr && size > 0)
+            std::snprintf(text, size, "%s", advice.c_str());
+        return advice.size();
+    } catch (const std::bad_alloc&) {
+        if (text != nullptr && size > 0)
+            text[0] = '\0';
+        return 0;
+    }
+}
+
 RidodiDeviceList* RidodiListDevices(unsigned flags, uint16_t vendor, uint16_t product) {
     try {
         auto list = std::make_unique<RidodiDeviceList>();

@@ -158,4 +158,32 @@ std::string udevRuleLine(std::uint16_t vendor, std::uint16_t product) {
     return line.data();
 }
 
+std::string udevRuleFileName(std::uint16_t vendor, std::uint16_t product) {
+    std::array<char, 40> name{};
+    std::snprintf(name.data(), name.size(), "70-ridodi-%04x-%04x.rules", vendor, product);
+    return name.data();
+}
+
+std::string udevTriggerCommand(std::uint16_t vendor, std::uint16_t product) {
+    std::array<char, 160> command{};
+    std::snprintf(command.data(), command.size(),
+                  "udevadm trigger --action=change --subsystem-match=usb "
+                  "--attr-match=idVendor=%04x --attr-match=idProduct=%04x",
+                  vendor, product);
+    return command.data();
+}
+
+std::string udevAdvice(std::uint16_t vendor, std::uint16_t product) {
+    const std::string ids = usbIds(vendor, product);
+    std::string text = "To let the user at the seat open " + ids + ", in one step:\n";
+    text += "sudo rampctl udev-rule --install " + ids + "\n";
+    text += "or by hand: put this rule in /etc/udev/rules.d/" + udevRuleFileName(vendor, product) +
+            "\n";
+    text += udevRuleLine(vendor, product) + "\n";
+    text += "then load it and apply it to the device plugged in:\n";
+    text += "sudo udevadm control --reload-rules\n";
+    text += "sudo " + udevTriggerCommand(vendor, product);
+    return text;
+}
+
 } // namespace ridodi

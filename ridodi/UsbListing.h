@@ -47,4 +47,15 @@ std::string missingRule(std::uint16_t vendor, std::uint16_t product);
 // (the same line ridodi/70-ridodi.rules.in installs for the build's default).
 std::string udevRuleLine(std::uint16_t vendor, std::uint16_t product);
 
+// "70-ridodi-1d50-6018.rules": one file a pair of ids, so rules for several
+// devices sit side by side and one can be removed alone.
+std::string udevRuleFileName(std::uint16_t vendor, std::uint16_t product);
+
+// "udevadm trigger ..." for these ids only: other devices keep their state.
+std::string udevTriggerCommand(std::uint16_t vendor, std::uint16_t product);
+
+// How to grant access, in several lines: the one-step rampctl command, the
+// rule's file, the rule, and the udevadm commands that load and apply it.
+std::string udevAdvice(std::uint16_t vendor, std::uint16_t product);
+
 } // namespace ridodi

@@ -41,24 +41,48 @@ using ridodi_test::UsbIdentity;
 
 constexpr uid_t Nobody = 65534;
 
+constexpr const char* Usage = "Usage: rampgen_usb_host [--without-root] [--both-open] "
+                              "[--answer-delay MS] PROGRAM [ARGUMENTS...]\n";
+
+constexpr const char* Help =
+    "Runs PROGRAM beside two emulated ramp generators, 1d50:6018 behind one hub:\n"
+    "usb:1d50:6018@1-4.1 (serial RG0001) answers as the simulated device does;\n"
+    "usb:1d50:6018@1-4.2 (serial RG0002) is closed to a user other than root.\n"
+    "\n"
+    "  --without-root     run PROGRAM as nobody when this runs as root\n"
+    "  --both-open        RG0002 is open to everyone and answers too\n"
+    "  --answer-delay MS  answer every request MS milliseconds late\n"
+    "  -h, --help         print this help and exit\n"
+    "\n"
+    "SIGUSR1 to this host unplugs RG0001, SIGUSR2 plugs it back in. The exit\n"
+    "status is PROGRAM's; 2 for a usage error.\n";
+
 struct Options {
     bool withoutRoot = false;
     bool bothOpen = false;
+    bool help = false;
     std::chrono::milliseconds answerDelay{0};
-    int program = 0; // the index of PROGRAM in argv; 0 when it is missing
+    int program = 0;               // the index of PROGRAM in argv; 0 when it is missing
+    const char* unknown = nullptr; // an option this host does not know
 };
 
+// Options come before PROGRAM; the first word that is not one of them is
+// PROGRAM, and everything after it is PROGRAM's own.
 Options ParseOptions(int argc, char** argv) {
     Options options;
     int i = 1;
-    for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
+    for (; i < argc && argv[i][0] == '-'; ++i) {
         if (std::strcmp(argv[i], "--without-root") == 0) {
             options.withoutRoot = true;
         } else if (std::strcmp(argv[i], "--both-open") == 0) {
             options.bothOpen = true;
         } else if (std::strcmp(argv[i], "--answer-delay") == 0 && i + 1 < argc) {
             options.answerDelay = std::chrono::milliseconds(std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            options.help = true;
+            return options;
         } else {
+            options.unknown = argv[i];
             return options;
         }
     }
@@ -133,9 +157,14 @@ int ServeUntilExit(pid_t child, UsbEmulator& device) {
 
 int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
-    if (options.program == 0) {
-        std::fprintf(stderr, "Usage: rampgen_usb_host [--without-root] [--both-open] "
-                             "[--answer-delay MS] PROGRAM [ARGUMENTS...]\n");
+    if (options.help) {
+        std::printf("%s\n%s", Usage, Help);
+        return 0;
+    }
+    if (options.unknown != nullptr || options.program == 0) {
+        if (options.unknown != nullptr)
+            std::fprintf(stderr, "rampgen_usb_host: unknown option '%s'\n", options.unknown);
+        std::fprintf(stderr, "%sTry 'rampgen_usb_host --help' for more.\n", Usage);
         return 2;
     }
     // Blocked before the emulators start their threads, which inherit the

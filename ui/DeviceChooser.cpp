@@ -65,7 +65,7 @@ QListWidgetItem* UsbRow(const device::UsbDeviceInfo& device) {
     item->setData(Qt::UserRole, Q(device.setting));
     item->setData(Qt::UserRole + 1, device.accessDenied);
     item->setData(Qt::UserRole + 2, device.accessDenied
-                                        ? Q(device::UdevRuleLine(device.vendor, device.product))
+                                        ? Q(device::UdevAdvice(device.vendor, device.product))
                                         : QString());
     return item;
 }
@@ -267,12 +267,8 @@ void DeviceChooser::showDetails() {
     QString text =
         QStringLiteral("Device setting: %1 (for --device or RIDODI_DEVICE)").arg(setting);
     if (item->data(Qt::UserRole + 1).toBool())
-        text +=
-            QStringLiteral(
-                "\nThis user may not open it. This udev rule lets the user at the seat open it:"
-                "\n%1\nPut it in a file in /etc/udev/rules.d/, such as 70-ramp-generator.rules, "
-                "run 'udevadm control --reload' as root, and plug the device in again.")
-                .arg(item->data(Qt::UserRole + 2).toString());
+        text += QStringLiteral("\nThis user may not open it.\n") +
+                item->data(Qt::UserRole + 2).toString();
     details->setPlainText(text);
 }
 

@@ -135,6 +135,13 @@ RIDODI_API const char* RidodiBuildDefaultDevice(void);
  * the whole line, which was cut when it is `size` or more. */
 RIDODI_API size_t RidodiUdevRule(uint16_t vendor, uint16_t product, char* line, size_t size);
 
+/* How to grant the seat's user access to devices with these ids, in several
+ * lines without a final newline: the one-step command, the rule's file
+ * (/etc/udev/rules.d/70-ridodi-vvvv-pppp.rules), the rule, and the udevadm
+ * commands that load it and apply it to those ids only. Written as
+ * RidodiUdevRule writes; 0 when memory ran out. */
+RIDODI_API size_t RidodiUdevAdvice(uint16_t vendor, uint16_t product, char* text, size_t size);
+
 /* ---- Listing attached USB devices ------------------------------------------------------------ */
 
 typedef struct RidodiDeviceInfo {

@@ -10,9 +10,13 @@ expect() {
     for file; do [ -e "$prefix/$file" ] || fail "the install tree lacks $file"; done
 }
 
-"$CMAKE_COMMAND" --install "$BUILD_DIR" --prefix "$prefix" >"$prefix/install.log" ||
+# Under umask 000, which would leave every folder the install makes writable
+# by everyone unless their permissions are set.
+(umask 000 && "$CMAKE_COMMAND" --install "$BUILD_DIR" --prefix "$prefix" >"$prefix/install.log") ||
     { cat "$prefix/install.log" >&2; fail "cmake --install"; }
 lib="$prefix/$LIBDIR"
+writable=$(find "$prefix" -mindepth 1 -perm -0002 ! -type l ! -name install.log)
+[ -z "$writable" ] || fail "writable by everyone after an install under umask 000: $writable"
 
 # The runtime file under its soname, and the unversioned link for building.
 expect "$LIBDIR/libridodi.so.1" include/ridodi.h "$LIBDIR/pkgconfig/ridodi.pc" share/doc/rampgen/LICENSE
@@ -43,11 +47,15 @@ case " $PROGRAMS " in
 *" rampctl "*) expect lib/systemd/system/rampctl-serve.service etc/default/rampctl-serve ;;
 esac
 for page in $MAN_PAGES; do expect "share/man/man1/$page"; done
+case " $PROGRAMS " in *" rampctl "*) expect "$COMPLETIONS_DIR/rampctl" ;; esac
 
 # A third-party C program, built with what pkg-config says of the installed
-# library; --define-prefix points it at this prefix instead of the configured one.
-flags=$(PKG_CONFIG_PATH="$lib/pkgconfig" pkg-config --define-prefix --cflags --libs ridodi)
-case "$flags" in *"-I$prefix/include"*) ;; *) fail "pkg-config gives '$flags'" ;; esac
+# library: the file names the prefix given to cmake --install, not the
+# configured one.
+pc_prefix=$(PKG_CONFIG_PATH="$lib/pkgconfig" pkg-config --dont-define-prefix --variable=prefix ridodi)
+[ "$pc_prefix" = "$prefix" ] || fail "ridodi.pc says prefix=$pc_prefix, installed under $prefix"
+flags=$(PKG_CONFIG_PATH="$lib/pkgconfig" pkg-config --dont-define-prefix --cflags --libs ridodi)
+case "$flags" in *"-I$prefix/include"*"-L$lib "*) ;; *) fail "pkg-config gives '$flags'" ;; esac
 # shellcheck disable=SC2086
 "$CC" -Wall -Werror $PROBE_FLAGS -o "$prefix/use-installed-library" \
     "$SOURCE_DIR/tests/install/UseInstalledLibrary.c" $flags

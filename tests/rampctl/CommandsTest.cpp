@@ -295,12 +295,21 @@ TEST_F(Rampctl, TraceTimeStampsEachLine) {
 }
 
 TEST_F(Rampctl, TheLibrarysReasonComesWithTheStatus) {
-    // No device named anywhere: the library says why, rampctl the status text.
+    // No device named anywhere: the library says why, rampctl the status text
+    // and how to name one here: --device first, and where to find a setting.
     const ProcessResult result = RunProcess({RAMPCTL_PATH, "start", "0"});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "ridodi: no device named: set RIDODI_DEVICE=sim for the simulated ramp "
-                          "generator, or RIDODI_DEVICE=usb:VVVV:PPPP for a USB device\n"
-                          "1167: The device is not connected.\n");
+    EXPECT_EQ(result.err,
+              "ridodi: no device named: set RIDODI_DEVICE=sim for the simulated ramp "
+              "generator, or RIDODI_DEVICE=usb:VVVV:PPPP for a USB device\n"
+              "1167: The device is not connected.\n"
+              "rampctl: name a device with --device: --device sim for the simulated ramp "
+              "generator,\nor a USB device's setting as 'rampctl list' prints it (its first "
+              "word)\n");
+    // A device that is named but absent gets no such hint: naming it is not the fault.
+    const ProcessResult absent = RunProcess({RAMPCTL_PATH, "--device", "usb:0000:0001", "read"});
+    EXPECT_EQ(absent.exitStatus, 1);
+    EXPECT_EQ(absent.err.find("--device"), std::string::npos) << absent.err;
 }
 
 // Three ramps loaded, all started, one read back: through one opened device,

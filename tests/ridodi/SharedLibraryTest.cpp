@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,6 +26,29 @@ TEST(SharedLibrary, SimulatedDeviceThroughTheCInterface) {
     EXPECT_EQ(std::vector(buffer.begin() + 2, buffer.begin() + 11),
               std::vector(ramp.begin(), ramp.end()));
     EXPECT_EQ(GenericVendorWrite(0, 0xC6, 0x0001, 0, 0, nullptr), 87u);
+}
+
+// The one wording of how to grant access: the chooser, rampctl and the README
+// show this text. Ids in lowercase, as sysfs writes them and udev compares.
+TEST(SharedLibrary, UdevAdviceNamesTheFileTheRuleAndTheCommandsForTheseIdsOnly) {
+    const std::string expected =
+        "To let the user at the seat open abcd:00ef, in one step:\n"
+        "sudo rampctl udev-rule --install abcd:00ef\n"
+        "or by hand: put this rule in /etc/udev/rules.d/70-ridodi-abcd-00ef.rules\n"
+        R"(SUBSYSTEM=="usb", ATTRS{idVendor}=="abcd", ATTRS{idProduct}=="00ef", )"
+        R"(TAG+="uaccess", GROUP="plugdev", MODE="0660")"
+        "\nthen load it and apply it to the device plugged in:\n"
+        "sudo udevadm control --reload-rules\n"
+        "sudo udevadm trigger --action=change --subsystem-match=usb "
+        "--attr-match=idVendor=abcd --attr-match=idProduct=00ef";
+    ASSERT_EQ(RidodiUdevAdvice(0xABCD, 0x00EF, nullptr, 0), expected.size());
+    std::string text(expected.size() + 1, 'x');
+    EXPECT_EQ(RidodiUdevAdvice(0xABCD, 0x00EF, text.data(), text.size()), expected.size());
+    EXPECT_EQ(std::string(text.c_str()), expected);
+    // Cut as snprintf cuts: the buffer's size with its terminating NUL.
+    char shortText[8];
+    EXPECT_EQ(RidodiUdevAdvice(0xABCD, 0x00EF, shortText, sizeof shortText), expected.size());
+    EXPECT_STREQ(shortText, "To let ");
 }
 
 // Each case below runs in a fresh process (the "threadsafe" death-test

@@ -203,8 +203,12 @@ TEST(ChooserRows, ADeviceThisUserMayNotOpenShowsTheUdevRuleThatGrantsIt) {
               "rule grants it:\n" +
                   rule);
     EXPECT_EQ(RowText(chooser, "usb:1d6b:0002"), "(not listed)") << "a hub is no ramp generator";
-    EXPECT_TRUE(
-        chooser.details->toPlainText().contains(QString::fromStdString("\n" + rule + "\n")));
+    // The library's advice: the rule's own file, the reload, and a trigger of these ids only.
+    const QString details = chooser.details->toPlainText();
+    EXPECT_TRUE(details.contains(QString::fromStdString("\n" + rule + "\n")));
+    EXPECT_TRUE(details.contains("/etc/udev/rules.d/70-ridodi-1d50-6018.rules\n"));
+    EXPECT_TRUE(details.contains("\nsudo udevadm control --reload-rules\n"));
+    EXPECT_TRUE(details.endsWith("--attr-match=idVendor=1d50 --attr-match=idProduct=6018"));
     EXPECT_TRUE(chooser.remember->isChecked()) << "a choice is remembered";
 }
 

@@ -4,6 +4,7 @@
 // accepts the board range, a USB device does not support it.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -111,6 +112,24 @@ TEST_F(ProgramTest, HelpAndVersionNeedNoDisplay) {
 
 TEST_F(ProgramTest, ARememberedChoiceOpensTheWindowWithoutTheChooser) {
     Remember("sim");
+    Start({});
+    EXPECT_EQ(FirstTraceLine(), SimStarted);
+}
+
+// The file --help names is the one the program reads: written here by its
+// path, not through QSettings, so a change of format or name shows.
+TEST_F(ProgramTest, TheRememberedChoiceLivesInTheFileHelpNames) {
+    Start({"--help"});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
+    EXPECT_TRUE(help.contains("~/.config/rampgen/rampgen.ini\n")) << help.toStdString();
+    EXPECT_TRUE(help.contains("$XDG_CONFIG_HOME/rampgen/rampgen.ini when"));
+
+    ASSERT_TRUE(QDir(folder.path()).mkpath("rampgen"));
+    QFile file(folder.filePath("rampgen/rampgen.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[General]\ndevice=sim\n");
+    file.close();
     Start({});
     EXPECT_EQ(FirstTraceLine(), SimStarted);
 }

@@ -44,6 +44,10 @@ std::vector<UsbDeviceInfo> ListUsbDevices(std::optional<UsbIds> ids = std::nullo
 // The udev rule line that lets the seat's user open devices with these ids.
 std::string UdevRuleLine(std::uint16_t vendor, std::uint16_t product);
 
+// The library's advice on granting access to devices with these ids: the
+// rule's file, the rule and the commands that load and apply it, in lines.
+std::string UdevAdvice(std::uint16_t vendor, std::uint16_t product);
+
 // Tells when a USB device arrives or leaves, so that a listing shown to a
 // person can follow the plugging. `changed` runs on the watcher's own
 // thread, once or more per change; it must not block.

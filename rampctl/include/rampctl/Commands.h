@@ -41,6 +41,7 @@ struct CommandWords {
 
     // start and stop (N or "all"), tick (HZ), range (CODE), list and udev-rule (VVVV:PPPP)
     std::optional<std::string> target;
+    bool install = false; // udev-rule --install
 };
 
 // Words that parse but name nothing the window could send (a DAC beyond the
@@ -87,6 +88,7 @@ struct ListDevices {
 };
 struct PrintUdevRule {
     UsbIds ids;
+    bool install = false; // write it, reload udev's rules and trigger these ids
 };
 
 using Action = std::variant<Exchanges, RampPreview, ListDevices, PrintUdevRule>;

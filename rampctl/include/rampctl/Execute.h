@@ -29,5 +29,7 @@ Outcome Execute(const Command& command, device::DeviceLibrary& library, bool wit
 // list and udev-rule, which ask the system rather than the device.
 Outcome ListUsbDevices(const ListDevices& list);
 Outcome UdevRule(const PrintUdevRule& rule);
+// udev-rule --install: needs root; refused otherwise, with the sudo command.
+Outcome InstallUdevRule(const UsbIds& ids);
 
 } // namespace rampctl

@@ -5,7 +5,7 @@
 namespace ui {
 
 // The device chosen with "Remember this choice", kept with QSettings in
-// rampgen/rampgen.conf under the user's configuration folder
+// rampgen/rampgen.ini under the user's configuration folder
 // ($XDG_CONFIG_HOME, else ~/.config).
 
 // Empty when none is kept, or when what is kept names no device.

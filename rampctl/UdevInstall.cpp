@@ -1,0 +1,160 @@
+// udev-rule --install: the rule for a pair of ids written where the
+// administrator's rules live, loaded, and applied to those devices only.
+#include "device/UsbDevices.h"
+#include "rampctl/Execute.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace rampctl {
+
+namespace {
+
+// Tests point these at a temporary folder and a stand-in for udevadm.
+std::string RulesFolder() {
+    const char* folder = std::getenv("RAMPCTL_UDEV_RULES_DIR");
+    return folder != nullptr && *folder != '\0' ? folder : "/etc/udev/rules.d";
+}
+
+std::string Udevadm() {
+    const char* program = std::getenv("RAMPCTL_UDEVADM");
+    return program != nullptr && *program != '\0' ? program : "udevadm";
+}
+
+std::string Hex4(std::uint16_t id) {
+    std::array<char, 8> text{};
+    std::snprintf(text.data(), text.size(), "%04x", id);
+    return text.data();
+}
+
+// The command as the user typed it, so that the line to copy works from
+// where they are: a path when they gave one, else the name PATH finds.
+std::string ThisProgram() {
+    const std::string invoked = program_invocation_name;
+    return invoked.find('/') == std::string::npos ? "rampctl" : invoked;
+}
+
+std::string SystemError(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+// Written beside the rule and renamed over it, so udev never reads half a
+// file; 0644 whatever the umask, as udev's rules are world-readable.
+std::string WriteAtomically(const std::string& path, const std::string& text) {
+    const std::string::size_type slash = path.rfind('/');
+    std::string temporary = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return SystemError("cannot write in " + path.substr(0, slash));
+    std::string failure;
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (failure.empty() && left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            failure = SystemError("cannot write " + temporary);
+        else {
+            data += written;
+            left -= static_cast<std::size_t>(written);
+        }
+    }
+    if (failure.empty() && ::fchmod(fd, 0644) != 0)
+        failure = SystemError("cannot set the mode of " + temporary);
+    if (failure.empty() && ::fsync(fd) != 0)
+        failure = SystemError("cannot write " + temporary);
+    if (::close(fd) != 0 && failure.empty())
+        failure = SystemError("cannot write " + temporary);
+    if (failure.empty() && ::rename(temporary.c_str(), path.c_str()) != 0)
+        failure = SystemError("cannot rename " + temporary + " to " + path);
+    if (!failure.empty())
+        ::unlink(temporary.c_str());
+    return failure;
+}
+
+// Runs the program with these arguments, no shell between: the ids are
+// checked, but no word of them is ever parsed again. Empty on success.
+std::string RunProgram(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::string line;
+    for (const std::string& argument : arguments)
+        line += (line.empty() ? "" : " ") + argument;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return SystemError("cannot run " + line);
+    if (child == 0) {
+        ::execvp(argv[0], argv.data());
+        std::fprintf(stderr, "rampctl: cannot run %s: %s\n", argv[0], std::strerror(errno));
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return SystemError("cannot wait for " + line);
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return {};
+    if (WIFEXITED(status))
+        return "'" + line + "' failed with exit status " + std::to_string(WEXITSTATUS(status));
+    return "'" + line + "' was ended by signal " + std::to_string(WTERMSIG(status));
+}
+
+} // namespace
+
+Outcome InstallUdevRule(const UsbIds& ids) {
+    Outcome outcome;
+    const std::string vendor = Hex4(ids.vendor);
+    const std::string product = Hex4(ids.product);
+    const std::string idsText = vendor + ":" + product;
+    if (::geteuid() != 0) {
+        outcome.failure = "installing a udev rule needs root; run:\n  sudo " + ThisProgram() +
+                          " udev-rule --install " + idsText;
+        return outcome;
+    }
+    const std::string folder = RulesFolder();
+    const std::string path = folder + "/70-ridodi-" + vendor + "-" + product + ".rules";
+    const std::string rule = "# Lets the user at the seat open USB devices " + idsText +
+                             " (rampctl udev-rule --install).\n" +
+                             device::UdevRuleLine(ids.vendor, ids.product) + "\n";
+    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+        outcome.failure = SystemError("cannot make " + folder);
+        return outcome;
+    }
+    if (std::string failure = WriteAtomically(path, rule); !failure.empty()) {
+        outcome.failure = failure;
+        return outcome;
+    }
+    const std::string udevadm = Udevadm();
+    const std::vector<std::vector<std::string>> commands = {
+        {udevadm, "control", "--reload-rules"},
+        {udevadm, "trigger", "--action=change", "--subsystem-match=usb",
+         "--attr-match=idVendor=" + vendor, "--attr-match=idProduct=" + product},
+    };
+    for (const auto& command : commands) {
+        if (std::string failure = RunProgram(command); !failure.empty()) {
+            outcome.failure = "wrote " + path + ", but " + failure;
+            return outcome;
+        }
+    }
+    outcome.output = "wrote " + path + "; udev's rules reloaded and devices " + idsText +
+                     " triggered: they may be opened now";
+    outcome.details.text("file", path);
+    return outcome;
+}
+
+} // namespace rampctl

@@ -1,0 +1,70 @@
+#!/bin/bash
+# rampctl's bash completion, sourced into bash and asked about partial
+# lines as bash asks: COMP_LINE and COMP_POINT, answers in COMPREPLY.
+# Usage: Completion.sh COMPLETION RAMPCTL [USB_HOST]
+# With USB_HOST (build/rampgen_usb_host), it runs again beside the two
+# emulated devices, whose settings hold the colons bash splits words at.
+set -u
+completion=$1 rampctl=$2 host=${3:-}
+failed=0
+
+# What bash would offer for the line, sorted, one blank between.
+offers() {
+    COMP_LINE=$1
+    COMP_POINT=${#1}
+    COMPREPLY=()
+    _rampctl
+    printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ' | sed 's/ $//'
+}
+check() {
+    local got
+    got=$(offers "$1")
+    if [[ $got != "$2" ]]; then
+        echo "FAIL: '$1' offers '$got', not '$2'" >&2
+        failed=1
+    fi
+}
+
+# shellcheck source=/dev/null
+source "$completion"
+complete -p rampctl >/dev/null || { echo "FAIL: no completion registered for rampctl" >&2; exit 1; }
+
+check "$rampctl st" "start stop"
+check "$rampctl ramp --d" "--dac --device --down --dry-run"
+check "$rampctl --device s" "sim"
+check "$rampctl --device=s" "sim"
+check "$rampctl --json --device sim r" "ramp range read"
+check "$rampctl --device sim stop " "0 1 2 all"
+check "$rampctl udev-rule 1234:abcd --i" "--install"
+check "$rampctl read --l" "--length"
+check "$rampctl read --index " ""
+
+# Every long option --help-all lists, the program's and each command's: the
+# completion's lists are written by hand, and must not fall behind.
+help=$("$rampctl" --help-all)
+section() { awk -v head="$1" '$0 == head { on = 1; next } on && /^$/ { exit } on' <<<"$help"; }
+long_options() { sed -n 's/^  \(-[a-z], \)\{0,1\}\(--[a-z-]*\).*/\2/p'; }
+global=$(section "Options:" | long_options)
+commands=$(section "Commands:" | awk '/^  [a-z]/ { print $1 }')
+check "$rampctl " "$(echo "$commands" | sort | tr '\n' ' ' | sed 's/ $//')"
+for command in $commands; do
+    expected=$({ echo "$global"; section "Arguments of $command:" | long_options; } | sort | tr '\n' ' ')
+    check "$rampctl $command --" "${expected% }"
+done
+
+if [[ -n $host ]]; then
+    # A setting with colons: bash replaces only what follows the last one.
+    # shellcheck disable=SC2016
+    out=$("$host" bash -c '
+        source "$0"
+        COMP_LINE="$1 --device usb:1d50:6018@1-4."; COMP_POINT=${#COMP_LINE}; _rampctl
+        printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "
+        COMP_LINE="$1 udev-rule 1d"; COMP_POINT=${#COMP_LINE}; _rampctl
+        printf "%s\n" "${COMPREPLY[@]}" | sort -u | tr "\n" " "' "$completion" "$rampctl")
+    if [[ $out != "6018@1-4.1 6018@1-4.2 1d50:6018 " ]]; then
+        echo "FAIL: beside the emulated devices: '$out'" >&2
+        failed=1
+    fi
+fi
+[[ $failed -eq 0 ]] && echo "completion: passed"
+exit $failed
