@@ -69,6 +69,13 @@ if [ -n "${PYTHON_DIR:-}" ]; then
     module=$(echo "$prefix/$package"/_rampgen*.so)
     [ -e "$module" ] || fail "the install tree lacks the compiled module in $package"
     ! readelf -d "$module" | grep -E 'RPATH|RUNPATH' || fail "the Python module keeps a RUNPATH"
+    # A sanitized module needs its runtimes loaded before the interpreter's
+    # own libraries, and the interpreter's memory at exit is not ours.
+    preload=""
+    case "$PROBE_FLAGS" in *sanitize=address*)
+        preload="$("$CC" -print-file-name=libasan.so):$("$CC" -print-file-name=libubsan.so)" ;;
+    esac
+    LD_PRELOAD="$preload" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
     LD_LIBRARY_PATH="$lib" PYTHONPATH="$prefix/$PYTHON_DIR" /usr/bin/python3 -c '
 import sys, rampgen
 assert rampgen.__file__.startswith(sys.argv[1]), rampgen.__file__
