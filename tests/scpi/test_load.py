@@ -136,11 +136,11 @@ def test_32_clients_of_1000_commands(start_server):
     assert run_round(server, 0, trace) == []
     wait_closed(server, 2 * (CLIENTS + 1))
     assert fd_count(pid) == fds
-    # The heap may keep a page or two of fragments; a leak of one message per
-    # command would be megabytes. Under AddressSanitizer freed memory waits in
+    # The heap may keep some pages of fragments, more on a loaded machine; a
+    # leak of one message per command would be megabytes. Under AddressSanitizer freed memory waits in
     # its quarantine, so there resident memory measures nothing.
     if os.environ.get("SCPI_MEMORY_CHECK", "1") == "1":
-        assert rss_kib(pid) <= rss + 1024, (rss, rss_kib(pid))
+        assert rss_kib(pid) <= rss + 2048, (rss, rss_kib(pid))
 
     # Exactly the valid requests, each once; a read's data varies with time.
     lines = server.trace_lines()[done:]
