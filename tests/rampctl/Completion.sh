@@ -53,6 +53,9 @@ for command in $commands; do
 done
 
 if [[ -n $host ]]; then
+    # Under AddressSanitizer, rampctl beside the emulated devices has umockdev's
+    # preload library loaded ahead of the sanitizer's runtime: let it be.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0"
     # A setting with colons: bash replaces only what follows the last one.
     # shellcheck disable=SC2016
     out=$("$host" bash -c '
