@@ -36,9 +36,9 @@ Action PlanRamp(const CommandWords& words) {
         return Exchanges{Write{std::move(request)}};
     // The rate goes through the window's tick rules, so a preview never shows
     // a rate the tick command would refuse.
-    const std::uint16_t divisor = device::TickDivisorOf(words.tickHz);
     const std::int32_t hz =
         words.tickHz ? text::ParseInteger(*words.tickHz) : protocol::DefaultTickHz;
+    const std::uint16_t divisor = device::TickDivisor(hz);
     return RampPreview{std::move(request), ramp.fields,  static_cast<std::uint32_t>(hz), divisor,
                        words.plot,         words.samples};
 }

@@ -268,7 +268,7 @@ void TForm1::FormCreate(QObject* Sender) {
 void TForm1::InitTickRateButtonClick(QObject* /*Sender*/) {
     const std::int32_t rate = Decimal(HzEdit);
     ReportCall("Init Global Tick at " + std::to_string(rate) + " Hz",
-               library_.Write(device::TickRequest(Text(HzEdit))));
+               library_.Write(device::SetTick(device::TickDivisor(rate))));
 }
 
 void TForm1::Button2Click(QObject* /*Sender*/) {
