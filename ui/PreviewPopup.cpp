@@ -1,34 +1,37 @@
 #include "ui/PreviewPopup.h"
 
+#include "ui/PreviewPlacement.h"
 #include "ui/RampPreview.h"
 #include "ui/Unit1.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QSinglePointEvent>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace ui {
 
 namespace {
 
-// Wide enough for the caption at its own size with the window's usual numbers,
-// and low enough to fit above the panel of a window centred on an 800 x 600 screen.
-constexpr QSize PopupSize(600, 300);
-// Right of the pointer, as a tooltip sits.
-constexpr QPoint PointerOffset(16, 20);
-constexpr int PanelGap = 4;
+constexpr int WindowGap = 4;
+
+// The flags a tooltip's native window ends up with on X11, given from the
+// start: were any added later, Qt would replace the native window on its
+// first show, and the replacement would lose the empty input shape that
+// lets every click through to what lies under the popup.
+constexpr Qt::WindowFlags PopupFlags =
+    Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+    Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
 
 } // namespace
 
 PreviewPopup::PreviewPopup(TForm1& form)
-    : QFrame(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput),
-      panel_(form.GroupBox3) {
+    : QFrame(nullptr, PopupFlags), form_(form), panel_(form.GroupBox3) {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     // Never shown as a title; it names the window for tools and screen readers.
     setWindowTitle(QStringLiteral("Ramp preview popup"));
     setFocusPolicy(Qt::NoFocus);
@@ -38,7 +41,7 @@ PreviewPopup::PreviewPopup(TForm1& form)
     layout->setContentsMargins(1, 1, 1, 1);
     preview_ = new RampPreview(form, this);
     layout->addWidget(preview_);
-    resize(PopupSize);
+    resize(PreferredSize);
 
     // Entering a field from outside the panel also enters the group box, and
     // the group box is left only when the pointer leaves the panel; the
@@ -48,35 +51,48 @@ PreviewPopup::PreviewPopup(TForm1& form)
         child->installEventFilter(this);
 }
 
+PreviewPopup::~PreviewPopup() {
+    qApp->removeEventFilter(this);
+}
+
 void PreviewPopup::showNear(QPoint pointer) {
+    if (panel_ == nullptr)
+        return;
     const QScreen* screen = QGuiApplication::screenAt(pointer);
     if (screen == nullptr)
-        screen = panel_ != nullptr ? panel_->screen() : QGuiApplication::primaryScreen();
-    const QRect room = screen->availableGeometry();
-    // Below the window, so that neither a field nor the status strip a ramp
-    // button reports on is covered; else above the ramp panel; failing both,
-    // beside the pointer as a tooltip sits.
-    QPoint at = pointer + PointerOffset;
-    if (panel_ != nullptr) {
-        const QRect panel(panel_->mapToGlobal(QPoint(0, 0)), panel_->size());
-        const int windowBottom = panel_->window()->frameGeometry().bottom();
-        if (windowBottom + PanelGap + height() <= room.bottom())
-            at.setY(windowBottom + PanelGap);
-        else if (panel.top() - PanelGap - height() >= room.top())
-            at.setY(panel.top() - PanelGap - height());
-        else if (at.y() + height() > room.bottom())
-            at.setY(pointer.y() - PointerOffset.y() - height());
+        screen = panel_->screen();
+    const QRect panel(panel_->mapToGlobal(QPoint(0, 0)), panel_->size());
+    const auto placed = PlaceBesideWindow({.screen = screen->availableGeometry(),
+                                           .window = panel_->window()->frameGeometry(),
+                                           .preferred = PreferredSize,
+                                           .minimum = SmallestSize,
+                                           .gap = WindowGap,
+                                           .anchor = panel});
+    if (!placed) {
+        hide();
+        return;
     }
-    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width())));
-    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - height())));
-    move(at);
+    setGeometry(*placed);
     show();
 }
 
+bool PreviewPopup::isPlottedField(const QObject* object) const {
+    for (const QLineEdit* field :
+         {form_.DACNumEdit, form_.BiasEdit, form_.AmplitudeEdit, form_.RampDurationEdit,
+          form_.HoldDurationEdit, form_.OuttroDurationEdit, form_.HzEdit})
+        if (object == field)
+            return true;
+    return false;
+}
+
+// Watched while shown (the whole application, for clicks and keys) and
+// always (the panel, for the pointer).
 bool PreviewPopup::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::Enter:
     case QEvent::HoverEnter: {
+        if (watched != panel_ && watched->parent() != panel_)
+            break;
         // Sent by hand (as in a test) it may carry no position.
         const auto* pointed = dynamic_cast<const QSinglePointEvent*>(event);
         showNear(pointed != nullptr ? pointed->globalPosition().toPoint() : QCursor::pos());
@@ -88,10 +104,29 @@ bool PreviewPopup::eventFilter(QObject* watched, QEvent* event) {
         if (watched == panel_)
             hide();
         break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (!isPlottedField(watched) && watched->isWidgetType())
+            hide();
+        break;
+    case QEvent::KeyPress:
+        if (!isPlottedField(watched) && watched->isWidgetType())
+            hide();
+        break;
     default:
         break;
     }
     return false;
+}
+
+void PreviewPopup::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    qApp->installEventFilter(this);
+}
+
+void PreviewPopup::hideEvent(QHideEvent* event) {
+    qApp->removeEventFilter(this);
+    QFrame::hideEvent(event);
 }
 
 } // namespace ui

@@ -1,26 +1,31 @@
 #include "ui/PreviewWindow.h"
 
+#include "ui/PreviewPlacement.h"
+#include "ui/PreviewSettings.h"
 #include "ui/RampPreview.h"
 #include "ui/Unit1.h"
 
+#include <QGuiApplication>
+#include <QMargins>
 #include <QScreen>
-#include <QSettings>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace ui {
 
 namespace {
 
-const QString GeometryKey = QStringLiteral("preview/geometry");
 constexpr QSize DefaultSize(640, 360);
-constexpr QSize SmallestSize(320, 200);
+// As small as the popup goes: still a readable picture, and small enough to
+// fit beside the window on a 1280 x 800 screen.
+constexpr QSize SmallestSize(240, 120);
 constexpr int Gap = 8; // between the main window and the preview
 
-// The program's settings file, as the remembered device keeps it.
-QSettings Store() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("rampgen"),
-                     QStringLiteral("rampgen"));
+const QScreen* ScreenFor(const QRect& rect, const QWidget& fallback) {
+    if (const QScreen* screen = QGuiApplication::screenAt(rect.center()))
+        return screen;
+    if (const QScreen* screen = fallback.screen())
+        return screen;
+    return QGuiApplication::primaryScreen();
 }
 
 } // namespace
@@ -35,7 +40,16 @@ PreviewWindow::PreviewWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_
     layout->addWidget(preview_);
     setMinimumSize(SmallestSize);
     resize(DefaultSize);
-    restored_ = restoreGeometry(Store().value(GeometryKey).toByteArray());
+    if (const auto stored = RememberedPreviewGeometry()) {
+        // Clamped to the screen it lands on: a stored size or corner from a
+        // larger screen, or edited by hand, must not make a window no one can
+        // reach, nor one too large to allocate.
+        const QScreen* screen = ScreenFor(*stored, form_);
+        const QRect fitted = FitToScreen(*stored, screen->availableGeometry(), SmallestSize);
+        resize(fitted.size());
+        move(fitted.topLeft());
+        restored_ = true;
+    }
 }
 
 PreviewWindow::~PreviewWindow() {
@@ -58,28 +72,33 @@ void PreviewWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
-// Right of the main window and as high, its top edge level with the window's;
-// left of it where the screen has no room on the right.
+// Beside the main window on the side with the most room, shrunk to fit, so
+// that it covers none of the window. The window manager's frame is taken to
+// be the main window's.
 void PreviewWindow::placeBesideForm() {
-    resize(width(), std::max(minimumHeight(), form_.height()));
     const QRect form = form_.frameGeometry();
-    const QScreen* screen = form_.screen();
-    const QRect room = screen != nullptr ? screen->availableGeometry() : QRect();
-    const QRect frame = frameGeometry();
-    QPoint at(form.right() + 1 + Gap, form.top());
-    if (room.isValid() && at.x() + frame.width() > room.right() + 1) {
-        const int left = form.left() - Gap - frame.width();
-        at.setX(left >= room.left() ? left
-                                    : std::max(room.left(), room.right() + 1 - frame.width()));
-    }
-    if (room.isValid())
-        at.setY(std::clamp(at.y(), room.top(),
-                           std::max(room.top(), room.bottom() + 1 - frame.height())));
-    move(at);
+    const QMargins frame(form_.geometry().left() - form.left(), form_.geometry().top() - form.top(),
+                         form.right() - form_.geometry().right(),
+                         form.bottom() - form_.geometry().bottom());
+    const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QScreen* screen = ScreenFor(form, form_);
+    const auto placed = PlaceBesideWindow({.screen = screen->availableGeometry(),
+                                           .window = form,
+                                           .preferred = DefaultSize + extra,
+                                           .minimum = SmallestSize + extra,
+                                           .gap = Gap,
+                                           .anchor = form});
+    // No side has room: as small as it goes, in the screen's corner nearest
+    // the window's right; it is asked for, so it shows even so.
+    const QRect at = placed ? *placed
+                            : FitToScreen(QRect(form.topRight(), SmallestSize + extra),
+                                          screen->availableGeometry(), SmallestSize + extra);
+    resize(at.size() - extra);
+    move(at.topLeft());
 }
 
 void PreviewWindow::rememberGeometry() const {
-    Store().setValue(GeometryKey, saveGeometry());
+    RememberPreviewGeometry(QRect(pos(), size()));
 }
 
 } // namespace ui

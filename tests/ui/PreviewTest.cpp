@@ -9,11 +9,16 @@
 #include "ui/RampPreview.h"
 #include "ui/toolkit/FormFont.h"
 
+#include <QDir>
 #include <QEnterEvent>
+#include <QFile>
 #include <QScreen>
+#include <QSettings>
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 namespace ui_test {
 namespace {
@@ -59,7 +64,7 @@ TEST_F(PreviewTest, PopupShowsOverTheRampPanelAndHidesWhenThePointerLeavesIt) {
     EXPECT_EQ(PhaseLabel(*popup.preview(), "ramp-up"), "ramp-up 2 s");
     EXPECT_EQ(PhaseLabel(*popup.preview(), "hold"), "hold 40 ms");
     EXPECT_EQ(PhaseLabel(*popup.preview(), "ramp-down"), "ramp-down 12 ms");
-    // Above the panel here, where the test screen has no room below it.
+    // Beside the window, clear of the panel.
     const QRect panel(form->GroupBox3->mapToGlobal(QPoint(0, 0)), form->GroupBox3->size());
     EXPECT_FALSE(popup.geometry().intersects(panel)) << "no field is covered while typing";
     EXPECT_LT(panel.top() - popup.geometry().bottom(), 10) << "next to the panel";
@@ -177,6 +182,141 @@ TEST_F(PreviewTest, PreviewWindowFollowsTheFieldsAndOpensWhereItWasLeft) {
     EXPECT_EQ(window.pos(), left + QPoint(30, 20));
     EXPECT_FALSE(window.testAttribute(Qt::WA_QuitOnClose)) << "the main window ends the program";
     EXPECT_EQ(library.calls.size(), callsBefore) << "nothing is sent";
+}
+
+// Clicks and keys go where the user aims them; the popup gets out of the way
+// of anything but the fields it plots.
+TEST_F(PreviewTest, PopupHidesOnAClickOrAKeyOutsideTheFieldsItPlots) {
+    ui::PreviewPopup popup(*form);
+    ShowActive();
+    EXPECT_TRUE(popup.testAttribute(Qt::WA_TransparentForMouseEvents));
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool staysShown;
+    };
+    const Case cases[] = {
+        {"a click in a ramp field", [&] { QTest::mouseClick(form->BiasEdit, Qt::LeftButton); },
+         true},
+        {"a key in a ramp field", [&] { QTest::keyClick(form->BiasEdit, Qt::Key_5); }, true},
+        {"a key in the tick rate", [&] { QTest::keyClick(form->HzEdit, Qt::Key_0); }, true},
+        {"a click on a button", [&] { QTest::mouseClick(form->start0, Qt::LeftButton); }, false},
+        {"a click in the read panel", [&] { QTest::mouseClick(form->ReadLenEdit, Qt::LeftButton); },
+         false},
+        {"a key in the write panel", [&] { QTest::keyClick(form->WriteDataEdit, Qt::Key_A); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Send(form->GroupBox3, QEvent::Enter);
+        ASSERT_TRUE(popup.isVisible());
+        c.act();
+        EXPECT_EQ(popup.isVisible(), c.staysShown);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PreviewTest, PopupStaysHiddenWhereNoSideOfTheWindowHasRoom) {
+    ShowActive();
+    const QRect screen = form->screen()->availableGeometry();
+    ui::PreviewPopup popup(*form);
+    const QSize size = form->size();
+    form->setGeometry(screen.adjusted(100, 60, -100, -60));
+    Send(form->GroupBox3, QEvent::Enter);
+    EXPECT_FALSE(popup.isVisible());
+
+    form->setGeometry(QRect(screen.topLeft() + QPoint(10, 10), size));
+    Send(form->GroupBox3, QEvent::Enter);
+    ASSERT_TRUE(popup.isVisible());
+    EXPECT_FALSE(popup.frameGeometry().intersects(form->frameGeometry()));
+    EXPECT_GE(popup.width(), ui::PreviewPopup::SmallestSize.width());
+    EXPECT_GE(popup.height(), ui::PreviewPopup::SmallestSize.height());
+}
+
+TEST_F(PreviewTest, APreviewOfAWrappingFieldSaysWhatIsSentAboveThePlot) {
+    ui::PreviewPopup popup(*form);
+    ShowActive();
+    Send(form->GroupBox3, QEvent::Enter);
+    ASSERT_TRUE(popup.isVisible());
+    const ui::RampPreview& preview = *popup.preview();
+    EXPECT_TRUE(preview.wrapNotice().isEmpty());
+    const double plain = preview.picture()->height;
+    form->OuttroDurationEdit->setText("300");
+    EXPECT_EQ(preview.wrapNotice(), "ramp-down 300 is sent as 44 (its low 8 bits)");
+    EXPECT_EQ(PhaseLabel(preview, "ramp-down"), "ramp-down 17.6 ms") << "44 ticks";
+    EXPECT_LT(preview.picture()->height, plain) << "the notice takes its room above";
+    EXPECT_FALSE(popup.grab().isNull());
+    form->OuttroDurationEdit->setText("30");
+    EXPECT_TRUE(preview.wrapNotice().isEmpty());
+    EXPECT_EQ(preview.picture()->height, plain);
+}
+
+TEST_F(PreviewTest, PreviewWindowOpensBesideTheWindowWithoutCoveringIt) {
+    TemporarySettings settings;
+    ShowActive();
+    ui::PreviewWindow window(*form);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(window.frameGeometry().intersects(form->frameGeometry()));
+    EXPECT_TRUE(form->screen()->availableGeometry().contains(window.frameGeometry()));
+}
+
+// A stored geometry comes back on the screen, whatever was stored; a settings
+// file that is not a readable file is left alone, and the window opens beside
+// the main window as on a first start.
+TEST_F(PreviewTest, PreviewWindowComesBackOnTheScreenWhateverWasStored) {
+    ShowActive();
+    const QRect screen = form->screen()->availableGeometry();
+    struct Case {
+        const char* what;
+        std::function<void(const QString& file)> spoil;
+        std::optional<QRect> expected; // nothing: placed beside the main window
+    };
+    const auto store = [](const QVariant& value) {
+        return [value](const QString&) {
+            QSettings(QSettings::IniFormat, QSettings::UserScope, "rampgen", "rampgen")
+                .setValue("preview/geometry", value);
+        };
+    };
+    const Case cases[] = {
+        {"as left", store(QRect(12, 12, 500, 300)), QRect(12, 12, 500, 300)},
+        {"oversized", store(QRect(0, 0, 99999, 99999)), screen},
+        {"off-screen", store(QRect(90000, 90000, 500, 300)),
+         QRect(screen.bottomRight() - QPoint(499, 299), QSize(500, 300))},
+        {"negative", store(QRect(-50, -40, 500, 300)), QRect(screen.topLeft(), QSize(500, 300))},
+        {"negative size", store(QRect(10, 10, -500, 300)), std::nullopt},
+        {"a FIFO",
+         [](const QString& file) {
+             ASSERT_EQ(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+         },
+         std::nullopt},
+        {"a folder", [](const QString& file) { ASSERT_TRUE(QDir().mkpath(file)); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporarySettings settings;
+        ASSERT_TRUE(QDir().mkpath(settings.path() + "/rampgen"));
+        const QString file = settings.path() + "/rampgen/rampgen.ini";
+        c.spoil(file);
+        {
+            ui::PreviewWindow window(*form);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            const QRect shown(window.pos(), window.size());
+            if (c.expected) {
+                EXPECT_EQ(shown, *c.expected);
+            } else {
+                EXPECT_FALSE(window.frameGeometry().intersects(form->frameGeometry()));
+            }
+            window.close();
+        }
+        struct stat status {};
+        ASSERT_EQ(stat(QFile::encodeName(file).constData(), &status), 0);
+        if (S_ISREG(status.st_mode)) {
+            ui::PreviewWindow again(*form);
+            EXPECT_TRUE(screen.contains(QRect(again.pos(), again.size()))) << "saved back as shown";
+        }
+    }
 }
 
 // In the window's face at scale 1, the outline face at any other scale (run
