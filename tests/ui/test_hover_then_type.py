@@ -125,22 +125,54 @@ class Display:
 
 
 @pytest.fixture(params=SCREENS, ids=lambda s: f"{s[0]}x{s[1]}")
-def program(request):
+def display(request):
     for tool in ("Xvfb", "xdotool", "xwininfo"):
         if shutil.which(tool) is None:
             pytest.fail(f"{tool} is missing: scripts/install-deps installs it")
     display = Display(*request.param)
+    display.size = request.param
+    yield display
+    display.close()
+
+
+@pytest.fixture
+def start(display):
+    """Starts rampgen with its own settings folder and trace; ends it after the test."""
     folder = tempfile.mkdtemp()
-    trace = os.path.join(folder, "trace")
-    env = dict(display.env, RIDODI_TRACE=trace, XDG_CONFIG_HOME=folder, QT_QPA_PLATFORM="xcb")
-    process = subprocess.Popen([RAMPGEN, "--device", "sim"], env=env)
-    try:
-        yield display, process, trace, request.param
-    finally:
+    started = []
+
+    def run(*arguments, settings=None):
+        if settings is not None:
+            os.makedirs(os.path.join(folder, "rampgen"), exist_ok=True)
+            with open(os.path.join(folder, "rampgen", "rampgen.ini"), "w") as ini:
+                ini.write(settings)
+        trace = os.path.join(folder, "trace")
+        env = dict(display.env, RIDODI_TRACE=trace, XDG_CONFIG_HOME=folder,
+                   QT_QPA_PLATFORM="xcb")
+        log = open(os.path.join(folder, f"stderr-{len(started)}"), "w+")
+        process = subprocess.Popen([RAMPGEN, "--device", "sim", *arguments], env=env,
+                                   stderr=log)
+        process.log = log
+        started.append(process)
+        return process, trace
+
+    yield run
+    for process in started:
         process.terminate()
         process.wait(timeout=10)
-        display.close()
-        shutil.rmtree(folder, ignore_errors=True)
+        process.log.close()
+    shutil.rmtree(folder, ignore_errors=True)
+
+
+def mapped(display, process, name):
+    def window_or_exit():
+        if process.poll() is not None:
+            process.log.seek(0)
+            raise AssertionError(f"rampgen ended with status {process.returncode} on "
+                                 f"{display.name}:\n{process.log.read()}")
+        return display.window(name)
+
+    return poll(window_or_exit, f"the window {name!r}")
 
 
 def centre(form, rect, offset=(0, 0)):
@@ -156,13 +188,10 @@ def trace_lines(trace):
         return []
 
 
-def test_a_click_and_keys_right_after_the_popup_shows_go_where_they_were_aimed(program):
-    display, process, trace, screen = program
-    def window_or_exit():
-        assert process.poll() is None, f"rampgen ended with status {process.returncode}"
-        return display.window("Form1")
-
-    form = poll(window_or_exit, "the window")
+def test_a_click_and_keys_right_after_the_popup_shows_go_where_they_were_aimed(display, start):
+    process, trace = start()
+    screen = display.size
+    form = mapped(display, process, "Form1")
     poll(lambda: len(trace_lines(trace)) >= 1, "the start-up call")
     expected = list(trace_lines(trace))
     for field, target, text, button, line in CASES:
@@ -191,3 +220,27 @@ def test_a_click_and_keys_right_after_the_popup_shows_go_where_they_were_aimed(p
 
 def overlaps(a, b):
     return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+# Where the --preview window first opens, and where a remembered geometry
+# brings it back: without a window manager a corner comes back where it was
+# left, and a size no screen has is cut to the screen.
+@pytest.mark.parametrize("stored, expected", [
+    (None, None),
+    ("@Rect(12 12 500 300)", (12, 12, 500, 300)),
+    ("@Rect(0 0 99999 99999)", "screen"),
+], ids=["first", "as-left", "oversized"])
+def test_the_preview_window_opens_clear_of_the_window_or_where_it_was_left(display, start,
+                                                                           stored, expected):
+    settings = None if stored is None else f"[preview]\ngeometry={stored}\n"
+    process, _ = start("--preview", settings=settings)
+    form = mapped(display, process, "Form1")
+    window = mapped(display, process, "Ramp preview")
+    shown = tuple(window[1:])
+    if expected is None:
+        assert not overlaps(shown, tuple(form[1:])), f"{shown} covers the window {form[1:]}"
+        assert shown[2] >= 240 and shown[3] >= 120
+    elif expected == "screen":
+        assert shown == (0, 0, *display.size)
+    else:
+        assert shown == expected
