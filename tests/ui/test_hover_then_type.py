@@ -71,9 +71,11 @@ class Display:
 
     def __init__(self, width, height):
         read, write = os.pipe()
+        # -noreset: each xwininfo and xdotool leaving must not restart the
+        # server under a program that is just connecting.
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp"], pass_fds=(write,), stderr=subprocess.DEVNULL)
+             "-nolisten", "tcp", "-noreset"], pass_fds=(write,), stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as number:
             self.name = ":" + number.readline().strip()
