@@ -42,7 +42,8 @@ def main(paths):
             if bps:
                 line += f", {bps / 1e6:.0f} MB/s"
             if arg in base:
-                line += f", {seconds / base[arg][0]:.2f}x baseline"
+                added = (seconds - base[arg][0]) * 1e3
+                line += f", {seconds / base[arg][0]:.2f}x baseline ({added:+.3f} ms)"
             print(line)
         if len(sizes) > 1:
             lo, hi = min(sizes), max(sizes)
