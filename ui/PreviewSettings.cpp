@@ -1,13 +1,10 @@
 #include "ui/PreviewSettings.h"
 
+#include "ui/SettingsFile.h"
+
 #include <QDataStream>
-#include <QFile>
 #include <QSettings>
-#include <QStandardPaths>
 #include <algorithm>
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ui {
 
@@ -37,19 +34,6 @@ std::optional<QRect> SavedGeometryBytes(const QByteArray& bytes) {
 }
 
 } // namespace
-
-QString SettingsFilePath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/rampgen/rampgen.ini");
-}
-
-bool SettingsFileUsable(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat status {};
-    if (::stat(name.constData(), &status) != 0)
-        return errno == ENOENT;
-    return S_ISREG(status.st_mode) && ::access(name.constData(), R_OK) == 0;
-}
 
 std::optional<QRect> StoredGeometry(const QVariant& value) {
     std::optional<QRect> rect;

@@ -1,6 +1,7 @@
 #include "ui/RememberedDevice.h"
 
 #include "device/DeviceSetting.h"
+#include "ui/SettingsFile.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -40,9 +41,21 @@ std::string WriteProblem(QSettings& store) {
     return file.toStdString() + " cannot be written";
 }
 
+// A FIFO, a socket or a device in the file's place would hold QSettings up
+// for good; a folder and an unreadable file it reports itself.
+std::string SpecialFileProblem() {
+    const QString file = SettingsFilePath();
+    const QFileInfo info(file);
+    if (!info.exists() || info.isDir() || SettingsFileUsable(file) || info.isFile())
+        return {};
+    return file.toStdString() + " is not a regular file";
+}
+
 } // namespace
 
 std::string RememberedDevice() {
+    if (!SettingsFileUsable(SettingsFilePath()))
+        return {};
     const std::string setting = Store().value(Key).toString().toStdString();
     // A file edited by hand, or from another version, must not stop the start.
     const auto checked = device::CheckDeviceSetting(setting);
@@ -52,12 +65,16 @@ std::string RememberedDevice() {
 }
 
 std::string RememberDevice(const std::string& setting) {
+    if (std::string problem = SpecialFileProblem(); !problem.empty())
+        return problem;
     QSettings store = Store();
     store.setValue(Key, QString::fromStdString(setting));
     return WriteProblem(store);
 }
 
 std::string ForgetDevice() {
+    if (std::string problem = SpecialFileProblem(); !problem.empty())
+        return problem;
     QSettings store = Store();
     store.remove(Key);
     return WriteProblem(store);

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <sys/stat.h>
 
 namespace ui_test {
 namespace {
@@ -124,6 +125,18 @@ TEST(ChooserKeys, ReturnOpensTheSelectedRowAndEscapeCancels) {
         EXPECT_EQ(choice ? choice->setting : "",
                   c.result == QDialog::Accepted ? generator.setting : "");
     }
+}
+
+// A FIFO in the settings file's place would block QSettings for good: the
+// start finds nothing remembered, and remembering says why it cannot.
+TEST(ChooserRemember, AFifoInPlaceOfTheSettingsFileHoldsNothingUp) {
+    TemporarySettings settings;
+    ASSERT_TRUE(QDir(settings.path()).mkpath("rampgen"));
+    const QString file = settings.path() + "/rampgen/rampgen.ini";
+    ASSERT_EQ(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    EXPECT_EQ(ui::RememberedDevice(), "");
+    EXPECT_EQ(ui::RememberDevice("sim"), file.toStdString() + " is not a regular file");
+    EXPECT_EQ(ui::ForgetDevice(), file.toStdString() + " is not a regular file");
 }
 
 // Remember can fail: the settings' folder is a file, or their file a folder.

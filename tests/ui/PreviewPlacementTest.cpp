@@ -5,6 +5,7 @@
 #include "ui/PreviewPopup.h"
 #include "ui/PreviewSettings.h"
 #include "ui/RampPreview.h"
+#include "ui/SettingsFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -13,14 +13,6 @@ namespace ui {
 // file (rampgen.ini) under "preview/geometry" as its frame's top-left corner
 // and its size.
 
-// The settings file QSettings would open for the program.
-QString SettingsFilePath();
-
-// Whether QSettings may open `path`: absent, or a regular file it can read.
-// A FIFO would block it for good, and a folder or an unreadable file gives
-// it nothing to read.
-bool SettingsFileUsable(const QString& path);
-
 // The stored value as a rectangle, or nothing where it is not one with a
 // positive size. Older versions stored QWidget::saveGeometry's bytes; their
 // frame corner and size are read too.
