@@ -4,10 +4,11 @@
 #include "ui/RampPreview.h"
 #include "ui/Unit1.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QSinglePointEvent>
 #include <QVBoxLayout>
@@ -52,7 +53,8 @@ PreviewPopup::PreviewPopup(TForm1& form)
 }
 
 PreviewPopup::~PreviewPopup() {
-    qApp->removeEventFilter(this);
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::instance()->removeEventFilter(this);
 }
 
 void PreviewPopup::showNear(QPoint pointer) {
@@ -121,11 +123,12 @@ bool PreviewPopup::eventFilter(QObject* watched, QEvent* event) {
 
 void PreviewPopup::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
-    qApp->installEventFilter(this);
+    // Clicks and keys anywhere in the program, only while shown.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 void PreviewPopup::hideEvent(QHideEvent* event) {
-    qApp->removeEventFilter(this);
+    QCoreApplication::instance()->removeEventFilter(this);
     QFrame::hideEvent(event);
 }
 
