@@ -53,7 +53,7 @@ VendorRequest ReadRequest(const ReadTexts& texts, Fit fit) {
     return StatusRead(request, value, index, capacity);
 }
 
-VendorRequest ReadRequest(const ReadNumbers& numbers, Fit fit) {
+VendorRequest ReadRequestFrom(const ReadNumbers& numbers, Fit fit) {
     const std::uint32_t capacity = ReadCapacity(numbers.length);
     const auto index = FittedNumber<std::uint16_t>(numbers.index, std::nullopt, IndexField, fit);
     const auto value = FittedNumber<std::uint16_t>(numbers.value, std::nullopt, ValueField, fit);

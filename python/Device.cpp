@@ -152,7 +152,8 @@ py::bytes Device::read(py::handle index, py::handle length, py::handle value) {
         const auto l = SmallInt(length, device::DefaultReadLength);
         const auto v = SmallInt(value, 0);
         if (i && l && v)
-            return device::ReadRequest(device::ReadNumbers{device::RampRequest, *v, *i, *l}, Fit);
+            return device::ReadRequestFrom(device::ReadNumbers{device::RampRequest, *v, *i, *l},
+                                           Fit);
         // A number no field holds: its decimal text is refused as a typed one would be.
         return device::ReadRequest(
             {std::nullopt, TypedText(value), TypedText(index), TypedText(length)}, Fit);

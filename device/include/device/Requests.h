@@ -53,7 +53,7 @@ struct ReadNumbers {
     std::int32_t index = 0;
     std::int32_t length = DefaultReadLength;
 };
-VendorRequest ReadRequest(const ReadNumbers& numbers, Fit fit);
+VendorRequest ReadRequestFrom(const ReadNumbers& numbers, Fit fit);
 
 // "WriteButton": the byte list, then index, value and request.
 struct WriteTexts {
