@@ -52,7 +52,7 @@ def main():
     p = statistics.median(times["python"])
     c = statistics.median(times["c"])
     print(f"rampgen.Device.read of 16 bytes on sim ({batches} alternating batches of {calls}): "
-          f"{p:.0f} ns median CPU time, C RidodiRead {c:.0f} ns, {p / c:.2f}x (goal: at most 8x)")
+          f"{p:.0f} ns median CPU time, C RidodiRead {c:.0f} ns, {p / c:.2f}x (goal: at most 5x)")
 
 
 if __name__ == "__main__":

@@ -29,13 +29,18 @@ std::int32_t Number(const Typed& typed, std::int32_t absent) {
     return typed ? text::ParseInteger(*typed) : absent;
 }
 
-// The field's low bits, or under Fit::Checked the number itself when it fits.
-template <typename T> T Fitted(const Typed& typed, std::int32_t absent, Field field, Fit fit) {
-    const std::int32_t number = Number(typed, absent);
+// The field's low bits, or under Fit::Checked the number itself when it
+// fits; a refusal shows the number as typed, when it was.
+template <typename T>
+T FittedNumber(std::int32_t number, const Typed& typed, Field field, Fit fit) {
     if (fit == Fit::Checked && (number < 0 || number > field.max))
         throw RangeError("'" + typed.value_or(std::to_string(number)) + "' is out of range for " +
                          field.name + "; use 0 to " + std::to_string(field.max));
     return static_cast<T>(number);
+}
+
+template <typename T> T Fitted(const Typed& typed, std::int32_t absent, Field field, Fit fit) {
+    return FittedNumber<T>(Number(typed, absent), typed, field, fit);
 }
 
 } // namespace
@@ -45,6 +50,15 @@ VendorRequest ReadRequest(const ReadTexts& texts, Fit fit) {
     const auto index = Fitted<std::uint16_t>(texts.index, 0, IndexField, fit);
     const auto value = Fitted<std::uint16_t>(texts.value, 0, ValueField, fit);
     const auto request = Fitted<std::uint8_t>(texts.request, RampRequest, RequestField, fit);
+    return StatusRead(request, value, index, capacity);
+}
+
+VendorRequest ReadRequestFrom(const ReadNumbers& numbers, Fit fit) {
+    const std::uint32_t capacity = ReadCapacity(numbers.length);
+    const auto index = FittedNumber<std::uint16_t>(numbers.index, std::nullopt, IndexField, fit);
+    const auto value = FittedNumber<std::uint16_t>(numbers.value, std::nullopt, ValueField, fit);
+    const auto request =
+        FittedNumber<std::uint8_t>(numbers.request, std::nullopt, RequestField, fit);
     return StatusRead(request, value, index, capacity);
 }
 

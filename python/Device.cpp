@@ -9,6 +9,8 @@
 
 #include <pybind11/stl.h>
 
+#include <limits>
+#include <optional>
 #include <utility>
 
 namespace rampgen_python {
@@ -22,6 +24,29 @@ std::string TargetText(const Device::Target& target) {
     if (const auto* number = std::get_if<py::int_>(&target))
         return DecimalText(*number);
     return std::get<std::string>(target);
+}
+
+// An int given (a null handle when absent, taking `absent`) as the 32-bit
+// number a typed one converts to; none when it is wider.
+std::optional<std::int32_t> SmallInt(py::handle number, std::int32_t absent) {
+    if (!number)
+        return absent;
+    int overflow = 0;
+    const long long n = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+    if (overflow != 0 || (n == -1 && PyErr_Occurred())) {
+        PyErr_Clear();
+        return std::nullopt;
+    }
+    if (n < std::numeric_limits<std::int32_t>::min() ||
+        n > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(n);
+}
+
+device::Typed TypedText(py::handle number) {
+    if (!number)
+        return std::nullopt;
+    return DecimalText(py::reinterpret_borrow<py::int_>(number));
 }
 
 // A str is a byte list as the window types it ("01 02", "1,2"); anything
@@ -121,10 +146,17 @@ void Device::stop(const Target& target) {
     sendWrites(Converted([&] { return device::StopRequests(TargetText(target)); }));
 }
 
-py::bytes Device::read(const py::int_& index, const py::int_& length, const py::int_& value) {
+py::bytes Device::read(py::handle index, py::handle length, py::handle value) {
     const device::VendorRequest request = Converted([&] {
+        const auto i = SmallInt(index, 0);
+        const auto l = SmallInt(length, device::DefaultReadLength);
+        const auto v = SmallInt(value, 0);
+        if (i && l && v)
+            return device::ReadRequestFrom(device::ReadNumbers{device::RampRequest, *v, *i, *l},
+                                           Fit);
+        // A number no field holds: its decimal text is refused as a typed one would be.
         return device::ReadRequest(
-            {std::nullopt, DecimalText(value), DecimalText(index), DecimalText(length)}, Fit);
+            {std::nullopt, TypedText(value), TypedText(index), TypedText(length)}, Fit);
     });
     Outcome outcome = perform([&](device::DeviceLibrary& library, Outcome& result) {
         device::ReadResult read = library.Read(request);

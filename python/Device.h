@@ -35,7 +35,8 @@ public:
     using Target = std::variant<py::int_, std::string>;
     void start(const Target& target);
     void stop(const Target& target);
-    py::bytes read(const py::int_& index, const py::int_& length, const py::int_& value);
+    // Each an int, or a null handle for its default.
+    py::bytes read(py::handle index, py::handle length, py::handle value);
     // A byte list as the window types it, or the bytes themselves.
     using Data = std::variant<py::str, py::buffer>;
     void write(const py::int_& value, const py::int_& index, const Data& data);

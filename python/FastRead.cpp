@@ -44,9 +44,8 @@ PyObject* Read(PyObject* self, PyObject* const* args, Py_ssize_t positional, PyO
                             "read() takes keyword arguments only: index, length, value");
             return nullptr;
         }
-        // Absent keywords keep the defaults of the signature below.
-        std::array<py::int_, 3> given = {py::int_(0), py::int_(device::DefaultReadLength),
-                                         py::int_(0)};
+        // Absent keywords stay null: the defaults of the signature below.
+        std::array<py::handle, 3> given{};
         const Py_ssize_t count = names != nullptr ? PyTuple_GET_SIZE(names) : 0;
         for (Py_ssize_t i = 0; i < count; ++i) {
             PyObject* name = PyTuple_GET_ITEM(names, i);
@@ -61,7 +60,7 @@ PyObject* Read(PyObject* self, PyObject* const* args, Py_ssize_t positional, PyO
                              Keywords[k], Py_TYPE(args[i])->tp_name);
                 return nullptr;
             }
-            given[k] = py::reinterpret_borrow<py::int_>(args[i]);
+            given[k] = args[i]; // borrowed: the call holds it
         }
         return DeviceOf(self).read(given[0], given[1], given[2]).release().ptr();
     } catch (py::error_already_set& error) {

@@ -1,6 +1,7 @@
 #include "rampctl/Run.h"
 
 #include "device/StatusText.h"
+#include "rampctl/CheckedScript.h"
 #include "rampctl/CommandLine.h"
 #include "rampctl/Execute.h"
 #include "rampctl/Json.h"
@@ -121,31 +122,50 @@ ExitStatus RunCommand(const CommandWords& words, device::DeviceLibrary& library,
 
 ExitStatus RunScript(const std::string& path, device::DeviceLibrary& library, bool json) {
     const std::string name = path == "-" ? "<stdin>" : path;
-    auto read = ReadScript(path);
-    if (const auto* error = std::get_if<ScriptReadError>(&read)) {
-        if (error->line == 0)
-            return Reporter{json, nullptr, {}}.UsageError(
-                "", text::ErrorText("cannot read '" + name + "': " + error->message));
-        const Reporter reporter{json, &name, error->line};
-        return reporter.UsageError("", text::ErrorText(error->message));
-    }
     ScriptLineParser parser;
-    std::vector<std::pair<Reporter, Command>> commands;
-    for (const ScriptLine& line : std::get<std::vector<ScriptLine>>(read)) {
+    CheckedScript script;
+    // The first line that fails to convert. Reading goes on past it, without
+    // converting, since a script that cannot be read whole is told first.
+    struct Failure {
+        Reporter reporter;
+        std::string command;
+        std::string message;
+    };
+    std::optional<Failure> failed;
+    const auto readError = ReadScript(path, [&](const ScriptLine& line) {
+        if (failed)
+            return;
         const Reporter reporter{json, &name, line.number};
         auto parsed = ParsedLine(parser, line.text);
-        if (const auto* error = std::get_if<std::string>(&parsed))
-            return reporter.UsageError("", *error);
+        if (const auto* error = std::get_if<std::string>(&parsed)) {
+            failed = Failure{reporter, {}, *error};
+            return;
+        }
         const CommandWords& words = std::get<CommandWords>(parsed);
         auto planned = Planned(words);
-        if (const auto* error = std::get_if<std::string>(&planned))
-            return reporter.UsageError(words.name, *error);
-        commands.emplace_back(reporter, std::move(std::get<Command>(planned)));
+        if (const auto* error = std::get_if<std::string>(&planned)) {
+            failed = Failure{reporter, words.name, *error};
+            return;
+        }
+        script.Add(line.number, std::get<Command>(planned), line.text);
+    });
+    if (readError) {
+        if (readError->line == 0)
+            return Reporter{json, nullptr, {}}.UsageError(
+                "", text::ErrorText("cannot read '" + name + "': " + readError->message));
+        const Reporter reporter{json, &name, readError->line};
+        return reporter.UsageError("", text::ErrorText(readError->message));
     }
+    if (failed)
+        return failed->reporter.UsageError(failed->command, failed->message);
     library.TakeMessages();
-    for (const auto& [reporter, command] : commands) {
-        const Outcome outcome = Execute(command, library, json);
-        if (reporter.Result(command.name, outcome, Reasons(library)) != AllAccepted)
+    CheckedScript::Cursor cursor(script);
+    for (CheckedScript::Entry entry; cursor.Next(entry);) {
+        const Reporter reporter{json, &name, entry.line};
+        if (entry.typed) // checked already: it plans as it did then
+            entry.command = PlanCommand(parser.Parse(entry.text));
+        const Outcome outcome = Execute(entry.command, library, json);
+        if (reporter.Result(entry.command.name, outcome, Reasons(library)) != AllAccepted)
             return DeviceFailed;
     }
     return AllAccepted;

@@ -37,19 +37,20 @@ private:
 
 } // namespace
 
-std::variant<std::vector<ScriptLine>, ScriptReadError> ReadScript(const std::string& path) {
+std::optional<ScriptReadError> ReadScript(const std::string& path,
+                                          const std::function<void(const ScriptLine&)>& take) {
     const Source source(path);
     if (source.fd() < 0)
         return ScriptReadError{std::strerror(errno)};
-    std::vector<ScriptLine> lines;
-    std::string line;
-    int number = 1;
+    ScriptLine current{1, {}};
+    std::string& line = current.text; // its buffer kept from line to line
+    int& number = current.number;
     std::size_t total = 0;
     const auto finish = [&] {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (!Skipped(line))
-            lines.push_back({number, std::move(line)});
+            take(current);
         line.clear();
         ++number;
     };
@@ -90,7 +91,7 @@ std::variant<std::vector<ScriptLine>, ScriptReadError> ReadScript(const std::str
     }
     if (!line.empty())
         finish();
-    return lines;
+    return std::nullopt;
 }
 
 } // namespace rampctl

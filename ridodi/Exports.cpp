@@ -7,9 +7,10 @@
 #include <new>
 
 namespace {
-// The C interface's handle is opaque: it is the library's own, only renamed.
-ridodi::Handle* handleOf(RidodiDevice* device) {
-    return reinterpret_cast<ridodi::Handle*>(device);
+// The C interface's handle is opaque: the library's handle number, in a
+// pointer's clothes. It points at nothing, so a stale one frees nothing.
+ridodi::HandleId handleOf(RidodiDevice* device) {
+    return reinterpret_cast<ridodi::HandleId>(device);
 }
 } // namespace
 
@@ -34,9 +35,10 @@ uint32_t RidodiOpen(const char* setting, RidodiDevice** device) {
         return RIDODI_STATUS_INVALID_PARAMETER;
     *device = nullptr;
     try {
-        ridodi::Handle* handle = nullptr;
+        ridodi::HandleId handle = ridodi::DefaultDevice;
         const auto status = ridodi::openHandle(setting != nullptr ? setting : "", handle);
-        *device = reinterpret_cast<RidodiDevice*>(handle);
+        if (handle != ridodi::DefaultDevice)
+            *device = reinterpret_cast<RidodiDevice*>(handle);
         return status;
     } catch (const std::bad_alloc&) {
         return RIDODI_STATUS_NOT_ENOUGH_MEMORY;

@@ -6,7 +6,9 @@
  * Handles reach any other device by its setting, several at once. Besides,
  * the attached USB devices can be listed and watched, device settings
  * checked, and the udev rule line for a pair of ids made. Every function may
- * be called from any thread; calls to devices are serialised. */
+ * be called from any thread. The calls to one device are serialised; calls
+ * to different devices run at once, so a device that does not answer holds
+ * up only the calls to itself. */
 #ifndef RIDODI_H
 #define RIDODI_H
 
@@ -77,7 +79,9 @@ typedef struct RidodiDevice RidodiDevice;
  * message said) and leaves `*device` NULL. Calls through a handle are traced
  * like the default device's. */
 RIDODI_API uint32_t RidodiOpen(const char* setting, RidodiDevice** device);
-/* Closes the device; NULL is ignored. No call may be running on it. */
+/* Waits for a call in flight on the device, then closes it. NULL and a
+ * handle closed already are ignored; a call on a closed handle returns
+ * RIDODI_STATUS_INVALID_PARAMETER (handles are never reused). */
 RIDODI_API void RidodiClose(RidodiDevice* device);
 
 /* The three calls above, on the handle's device. */

@@ -82,6 +82,41 @@ TEST(Requests, ReadAndWriteTakeTheWindowsDefaultsAndOrder) {
     EXPECT_THROW(WriteRequest({"zz", {}, {}, "$10000"}, Fit::Checked), text::ConversionError);
 }
 
+// From numbers, a read is what the same numbers typed give: the request, or
+// the refusal with its words, in the same order of checks.
+TEST(Requests, ReadFromNumbersIsReadFromTheirText) {
+    struct Case {
+        ReadNumbers numbers;
+        ReadTexts texts;
+        Fit fit;
+    };
+    const Case cases[] = {
+        {{}, {}, Fit::Checked},
+        {{0xC6, 3, 2, 16}, {"198", "3", "2", "16"}, Fit::Checked},
+        {{0xC6, 0x12345, 0, 1}, {{}, "74565", {}, "1"}, Fit::LowBits},
+        {{0xC6, -1, 0, 1}, {{}, "-1", {}, "1"}, Fit::Checked},
+        {{0x100, 0, 0, 1}, {"256", {}, {}, "1"}, Fit::Checked},
+        {{0xC6, 0, 70000, -1}, {{}, {}, "70000", "-1"}, Fit::Checked},
+    };
+    for (const Case& c : cases) {
+        std::string fromNumbers;
+        std::string fromText;
+        try {
+            const VendorRequest made = ReadRequestFrom(c.numbers, c.fit);
+            EXPECT_EQ(made, ReadRequest(c.texts, c.fit));
+            continue;
+        } catch (const CommandError& error) {
+            fromNumbers = error.what();
+        }
+        try {
+            ReadRequest(c.texts, c.fit);
+        } catch (const CommandError& error) {
+            fromText = error.what();
+        }
+        EXPECT_EQ(fromNumbers, fromText);
+    }
+}
+
 TEST(Requests, StartAndStopAllAndTheirRefusals) {
     EXPECT_EQ(StartRequests("all"), std::vector<VendorRequest>{StartAllDacs()});
     EXPECT_EQ(StopRequests("all"),

@@ -346,6 +346,33 @@ TEST_F(Rampctl, AScriptStopsAtTheLineTheDeviceRefuses) {
     EXPECT_EQ(FileLines(trace).size(), 3u); // line 5 never ran
 }
 
+// A checked script keeps each line's requests, not its text: every kind of
+// request comes back as typed (a payload that is empty, not absent; a read's
+// capacity; a board range), the lines that send nothing run from their text,
+// and a line far down the script is still named by its number.
+TEST_F(Rampctl, AScriptSendsWhatItsLinesSaid) {
+    const std::string script =
+        folder.write("kinds", "range 3\nwrite --value 1\n" + std::string(150, '\n') +
+                                  "ramp --dac 1 --dry-run\nread --index 1 --length 11\n"
+                                  "udev-rule 1234:abcd\nwrite --value 7 01 02\nstart 1\n");
+    const ProcessResult result = Run({"-f", script});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, script + ":156: " + Stall);
+    EXPECT_NE(result.out.find("record:    00 00 87 13 88 13 64 00 1E\n"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("\n01 00 00 00 00 00 00 00 00 00 00\nSUBSYSTEM==\"usb\""),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(FileLines(trace),
+              (std::vector<std::string>{
+                  "DACSetBoardRange range=3 status=0",
+                  "GenericVendorWrite request=C6 value=0001 index=0000 size=0 status=0 data=",
+                  "GenericVendorRead request=C6 value=0000 index=0001 capacity=11 received=11 "
+                  "status=0 data=01 00 00 00 00 00 00 00 00 00 00",
+                  "GenericVendorWrite request=C6 value=0007 index=0000 size=2 status=31 "
+                  "data=01 02"}));
+}
+
 // Every line is converted before the first is sent, so a typing error late in
 // a script leaves the device as it was.
 TEST_F(Rampctl, AScriptWithAnErrorSendsNothingAndNamesTheLine) {
@@ -401,6 +428,9 @@ TEST_F(Rampctl, AScriptIsReadWithinBoundsOrNotAtAll) {
     const Case cases[] = {
         {std::string("start 0\nwrite 00 00 87 13 88 13 64 00 1E\0 00 00 zz\nstop all\n", 48),
          "<stdin>:2: the line holds a NUL byte.\n"},
+        // A script that cannot be read whole is told before a typing error in it.
+        {std::string("write zz\nstart 0\nstop\0 all\n", 27),
+         "<stdin>:3: the line holds a NUL byte.\n"},
         {"start 0\n" + std::string(200'001, 'a') + "\nstop all\n",
          "<stdin>:2: the line is longer than 200000 characters.\n"},
         {"start 0\n" + longWrite + "\n",

@@ -45,6 +45,15 @@ struct ReadTexts {
     Typed length{}; // default DefaultReadLength
 };
 VendorRequest ReadRequest(const ReadTexts& texts, Fit fit);
+// The same from numbers a program holds already (a Python int): no detour
+// through text, and the same checks and messages.
+struct ReadNumbers {
+    std::int32_t request = RampRequest;
+    std::int32_t value = 0;
+    std::int32_t index = 0;
+    std::int32_t length = DefaultReadLength;
+};
+VendorRequest ReadRequestFrom(const ReadNumbers& numbers, Fit fit);
 
 // "WriteButton": the byte list, then index, value and request.
 struct WriteTexts {
