@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <unistd.h>
 
 #ifndef RAMPCTL_VERSION
 #define RAMPCTL_VERSION "unknown"
@@ -72,6 +73,12 @@ void AddServeCommand(CLI::App& app, ServeWords& words, std::string& commandName)
                      "close a client silent for S seconds (default 600)")
         ->type_name("S")
         ->check(CLI::Range(1, 86400 * 7));
+    serve
+        ->add_option("--message-timeout", words.messageTimeoutSeconds,
+                     "close a client whose message does not end within S seconds of its "
+                     "first byte (default 30)")
+        ->type_name("S")
+        ->check(CLI::Range(1, 3600));
 }
 
 int RunServe(const ServeWords& words) {
@@ -83,15 +90,22 @@ int RunServe(const ServeWords& words) {
         options.allow.push_back(*scpi::ParseAddressRange(text, why));
     options.maxClients = words.maxClients;
     options.idleTimeout = std::chrono::seconds(words.idleTimeoutSeconds);
+    options.messageTimeout = std::chrono::seconds(words.messageTimeoutSeconds);
     if (const std::string refused = scpi::CheckExposure(options); !refused.empty()) {
         std::cerr << "rampctl serve: " << refused << std::endl;
+        return 2;
+    }
+    if (const std::string unmet = scpi::ReserveDescriptors(options.maxClients); !unmet.empty()) {
+        std::cerr << "rampctl serve: " << unmet << std::endl;
         return 2;
     }
     const char* named = std::getenv("RIDODI_DEVICE");
     const std::string setting =
         named != nullptr && *named != '\0' ? named : device::BuildDefaultDevice();
     device::RidodiLibrary library;
-    return scpi::Serve(options, library, scpi::IdentityText(setting, RAMPCTL_VERSION), std::cerr);
+    // The log never blocks the server nor kills it with SIGPIPE, whoever reads it.
+    scpi::DescriptorLog log(STDERR_FILENO, "rampctl serve: ");
+    return scpi::Serve(options, library, scpi::IdentityText(setting, RAMPCTL_VERSION), log);
 }
 
 } // namespace rampctl
