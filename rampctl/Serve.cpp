@@ -22,8 +22,8 @@ constexpr const char* ServeHelp =
     "clients (resource TCPIP::HOST::5025::SOCKET, lines ending in \\n)";
 
 constexpr const char* ServeFooter =
-    "Commands: *IDN? *RST *CLS *ESR? *ESE *OPC *OPC? *WAI *STB?, SYSTem:ERRor[:NEXT]?,\n"
-    "SYSTem:ERRor:COUNt?, DAC<n>:RAMP[:BIAS|:AMPLitude|:UP|:HOLD|:DOWN][?],\n"
+    "Commands: *IDN? *RST *CLS *ESR? *ESE *OPC *OPC? *WAI *STB? *TST?, SYSTem:ERRor[:NEXT]?,\n"
+    "SYSTem:ERRor:ALL?, SYSTem:ERRor:COUNt?, DAC<n>:RAMP[:BIAS|:AMPLitude|:UP|:HOLD|:DOWN][?],\n"
     "DAC<n>:RAMP:LOAD|:OUTPut, DAC<n>:STARt|:STOP, DAC<n>:STATus?, ALL:STARt|:STOP,\n"
     "TICK[?], BOARd:RANGe, VENDor:WRITe, VENDor:READ?; man rampctl tells each.\n"
     "One log line per connection opened, closed or refused goes to standard error.";
@@ -55,7 +55,8 @@ void AddServeCommand(CLI::App& app, ServeWords& words, std::string& commandName)
     serve->callback([&commandName] { commandName = "serve"; });
     serve
         ->add_option("--listen", words.listen,
-                     "listen on ADDRESS:PORT ([v6]:PORT for IPv6), again for more "
+                     "listen on ADDRESS:PORT ([v6]:PORT for IPv6, [::]:PORT IPv6 only), again for "
+                     "more "
                      "(default 127.0.0.1:5025 and [::1]:5025; port 0 picks a free one)")
         ->type_name("ADDR:PORT")
         ->check(Checked(IsListenAddress));
