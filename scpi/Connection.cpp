@@ -36,12 +36,14 @@ void Connection::Close(const std::string& why) {
     if (closed_)
         return;
     closed_ = true;
-    server_.Log("connection " + std::to_string(id_) + " from " + peer_ + " closed: " + why);
     asio::error_code ignored;
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
     idle_.cancel();
     slow_.cancel();
+    // Logged once the descriptor is gone, so that a reader of the log who
+    // counts descriptors sees them match.
+    server_.Log("connection " + std::to_string(id_) + " from " + peer_ + " closed: " + why);
     server_.Forget(id_);
 }
 
@@ -55,19 +57,23 @@ void Connection::ArmIdleTimer() {
 }
 
 void Connection::WatchMessageTime(bool messagesEnded) {
-    if (slowArmed_ && (messagesEnded || !framer_.InMessage())) {
+    // Once the input has ended nothing more can arrive to finish a message.
+    const bool unfinished = framer_.InMessage() && !inputEnded_;
+    if (slowArmed_ && (messagesEnded || !unfinished)) {
         slow_.cancel();
         slowArmed_ = false;
     }
-    if (slowArmed_ || !framer_.InMessage())
+    if (slowArmed_ || !unfinished)
         return;
     slowArmed_ = true;
+    // A wait that expired as it was cancelled still runs: the count tells.
+    const unsigned arming = ++slowArmings_;
     slow_.expires_after(server_.options().messageTimeout);
-    slow_.async_wait([self = shared_from_this()](const asio::error_code& error) {
-        if (error || self->closed_ || !self->slowArmed_)
+    slow_.async_wait([self = shared_from_this(), arming](const asio::error_code& error) {
+        if (error || self->closed_ || !self->slowArmed_ || arming != self->slowArmings_)
             return;
         self->slowArmed_ = false;
-        if (!self->reading_ && !self->inputEnded_) {
+        if (!self->reading_) {
             // Held back by the server's own backlog: not the client's doing.
             self->WatchMessageTime(false);
             return;

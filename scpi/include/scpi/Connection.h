@@ -42,6 +42,7 @@ private:
     asio::steady_timer idle_;
     asio::steady_timer slow_; // runs while a message is unfinished
     bool slowArmed_ = false;
+    unsigned slowArmings_ = 0;
     unsigned id_;
     std::string peer_;
     Session session_;

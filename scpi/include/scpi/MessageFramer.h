@@ -42,7 +42,9 @@ public:
     // Bytes of the unfinished message held so far.
     std::size_t Held() const { return current_.size(); }
     // A message has begun and not ended.
-    bool InMessage() const { return length_ > 0 || state_ != State::Text; }
+    bool InMessage() const {
+        return state_ != State::Stopped && (length_ > 0 || state_ != State::Text);
+    }
     // An oversize block ended the framing.
     bool Stopped() const { return state_ == State::Stopped; }
 
