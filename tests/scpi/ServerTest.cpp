@@ -126,6 +126,11 @@ private:
 };
 
 TEST(Server, OutOfDescriptorsItWaitsLogsOnceAndServesTheConnectedClients) {
+#ifdef __SANITIZE_ADDRESS__
+    // UBSan, built in with ASan here, needs descriptors of its own to check a
+    // virtual call, and takes their lack for a bad object.
+    GTEST_SKIP() << "needs every descriptor, which UBSan's checks use too";
+#endif
     testing_support::RecordingLibrary library;
     asio::io_context io;
     scpi::Instrument instrument{"rampgen,RAMPGEN-3DAC,test,0"};
