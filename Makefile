@@ -59,7 +59,8 @@ format-check:
 # Each libFuzzer target for FUZZ_SECONDS, from the seed corpus kept in fuzz/corpus.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = parse_integer hex_text hex_text_differential simulator library rampctl scpi_parser
+FUZZ_TARGETS = parse_integer hex_text hex_text_differential simulator library rampctl scpi_parser \
+	scpi_framer
 fuzz:
 	scripts/install-deps fuzz
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

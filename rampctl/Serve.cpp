@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <unistd.h>
 
 #ifndef RAMPCTL_VERSION
 #define RAMPCTL_VERSION "unknown"
@@ -21,8 +22,8 @@ constexpr const char* ServeHelp =
     "clients (resource TCPIP::HOST::5025::SOCKET, lines ending in \\n)";
 
 constexpr const char* ServeFooter =
-    "Commands: *IDN? *RST *CLS *ESR? *ESE *OPC *OPC? *WAI *STB?, SYSTem:ERRor[:NEXT]?,\n"
-    "SYSTem:ERRor:COUNt?, DAC<n>:RAMP[:BIAS|:AMPLitude|:UP|:HOLD|:DOWN][?],\n"
+    "Commands: *IDN? *RST *CLS *ESR? *ESE *OPC *OPC? *WAI *STB? *TST?, SYSTem:ERRor[:NEXT]?,\n"
+    "SYSTem:ERRor:ALL?, SYSTem:ERRor:COUNt?, DAC<n>:RAMP[:BIAS|:AMPLitude|:UP|:HOLD|:DOWN][?],\n"
     "DAC<n>:RAMP:LOAD|:OUTPut, DAC<n>:STARt|:STOP, DAC<n>:STATus?, ALL:STARt|:STOP,\n"
     "TICK[?], BOARd:RANGe, VENDor:WRITe, VENDor:READ?; man rampctl tells each.\n"
     "One log line per connection opened, closed or refused goes to standard error.";
@@ -54,7 +55,8 @@ void AddServeCommand(CLI::App& app, ServeWords& words, std::string& commandName)
     serve->callback([&commandName] { commandName = "serve"; });
     serve
         ->add_option("--listen", words.listen,
-                     "listen on ADDRESS:PORT ([v6]:PORT for IPv6), again for more "
+                     "listen on ADDRESS:PORT ([v6]:PORT for IPv6, [::]:PORT IPv6 only), again for "
+                     "more "
                      "(default 127.0.0.1:5025 and [::1]:5025; port 0 picks a free one)")
         ->type_name("ADDR:PORT")
         ->check(Checked(IsListenAddress));
@@ -72,6 +74,12 @@ void AddServeCommand(CLI::App& app, ServeWords& words, std::string& commandName)
                      "close a client silent for S seconds (default 600)")
         ->type_name("S")
         ->check(CLI::Range(1, 86400 * 7));
+    serve
+        ->add_option("--message-timeout", words.messageTimeoutSeconds,
+                     "close a client whose message does not end within S seconds of its "
+                     "first byte (default 30)")
+        ->type_name("S")
+        ->check(CLI::Range(1, 3600));
 }
 
 int RunServe(const ServeWords& words) {
@@ -83,15 +91,22 @@ int RunServe(const ServeWords& words) {
         options.allow.push_back(*scpi::ParseAddressRange(text, why));
     options.maxClients = words.maxClients;
     options.idleTimeout = std::chrono::seconds(words.idleTimeoutSeconds);
+    options.messageTimeout = std::chrono::seconds(words.messageTimeoutSeconds);
     if (const std::string refused = scpi::CheckExposure(options); !refused.empty()) {
         std::cerr << "rampctl serve: " << refused << std::endl;
+        return 2;
+    }
+    if (const std::string unmet = scpi::ReserveDescriptors(options.maxClients); !unmet.empty()) {
+        std::cerr << "rampctl serve: " << unmet << std::endl;
         return 2;
     }
     const char* named = std::getenv("RIDODI_DEVICE");
     const std::string setting =
         named != nullptr && *named != '\0' ? named : device::BuildDefaultDevice();
     device::RidodiLibrary library;
-    return scpi::Serve(options, library, scpi::IdentityText(setting, RAMPCTL_VERSION), std::cerr);
+    // The log never blocks the server nor kills it with SIGPIPE, whoever reads it.
+    scpi::DescriptorLog log(STDERR_FILENO, "rampctl serve: ");
+    return scpi::Serve(options, library, scpi::IdentityText(setting, RAMPCTL_VERSION), log);
 }
 
 } // namespace rampctl

@@ -43,7 +43,7 @@ std::optional<AddressRange> ParseAddressRange(const std::string& text, std::stri
         return std::nullopt;
     }
     const unsigned bits = address.is_v4() ? 32 : 128;
-    AddressRange range{Unmapped(address), bits};
+    AddressRange range{address, bits};
     if (slash != std::string::npos) {
         const std::string prefix = text.substr(slash + 1);
         unsigned value = 0;
@@ -55,6 +55,9 @@ std::optional<AddressRange> ParseAddressRange(const std::string& text, std::stri
         }
         range.prefixLength = value;
     }
+    // An IPv4-mapped range is the IPv4 range it maps, with the prefix it has there.
+    if (range.network.is_v6() && range.network.to_v6().is_v4_mapped() && range.prefixLength >= 96)
+        return AddressRange{Unmapped(range.network), range.prefixLength - 96};
     return range;
 }
 
@@ -79,7 +82,9 @@ std::optional<asio::ip::tcp::endpoint> ParseListenAddress(const std::string& tex
     if (error)
         return std::nullopt;
     why.clear();
-    return asio::ip::tcp::endpoint(address, static_cast<unsigned short>(number));
+    // Sockets listen IPv6-only, where a mapped address cannot be bound: it
+    // means the IPv4 address it maps.
+    return asio::ip::tcp::endpoint(Unmapped(address), static_cast<unsigned short>(number));
 }
 
 std::vector<AddressRange> LoopbackRanges() {

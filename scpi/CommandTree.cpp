@@ -39,9 +39,15 @@ std::variant<Resolved, Error> Walk(const ParsedCommand& command, Path& path) {
         if (child == nullptr || (mnemonic.number && !child->numbered))
             return MakeError(UndefinedHeader, HeaderText(command));
         if (child->numbered) {
-            if (!mnemonic.number)
-                return MakeError(UndefinedHeader, std::string(child->name) +
-                                                      " needs its number: " + HeaderText(command));
+            // SCPI would take a bare "DAC" as DAC1; here the first is DAC0, so
+            // guessing either way would drive the wrong output.
+            if (!mnemonic.number) {
+                const std::string name = child->name;
+                return MakeError(UndefinedHeader, name + " needs its number, " + name + "0 to " +
+                                                      name + std::to_string(child->count - 1) +
+                                                      " (" + name + " alone is not " + name +
+                                                      "1 here): " + HeaderText(command));
+            }
             number = mnemonic.number;
         }
         path.push_back({child, mnemonic.number});

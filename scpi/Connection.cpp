@@ -20,7 +20,7 @@ std::size_t QueuedSize(const FramedMessage& message) {
 } // namespace
 
 Connection::Connection(Server& server, asio::ip::tcp::socket socket, unsigned id, std::string peer)
-    : server_(server), socket_(std::move(socket)), idle_(server.io()), id_(id),
+    : server_(server), socket_(std::move(socket)), idle_(server.io()), slow_(server.io()), id_(id),
       peer_(std::move(peer)), session_(InstrumentTree(), server.instrument()) {}
 
 void Connection::Start() {
@@ -36,11 +36,14 @@ void Connection::Close(const std::string& why) {
     if (closed_)
         return;
     closed_ = true;
-    server_.Log("connection " + std::to_string(id_) + " from " + peer_ + " closed: " + why);
     asio::error_code ignored;
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
     idle_.cancel();
+    slow_.cancel();
+    // Logged once the descriptor is gone, so that a reader of the log who
+    // counts descriptors sees them match.
+    server_.Log("connection " + std::to_string(id_) + " from " + peer_ + " closed: " + why);
     server_.Forget(id_);
 }
 
@@ -50,6 +53,33 @@ void Connection::ArmIdleTimer() {
         if (!error && !self->closed_)
             self->Close("idle for " + std::to_string(self->server_.options().idleTimeout.count()) +
                         " s");
+    });
+}
+
+void Connection::WatchMessageTime(bool messagesEnded) {
+    // Once the input has ended nothing more can arrive to finish a message.
+    const bool unfinished = framer_.InMessage() && !inputEnded_;
+    if (slowArmed_ && (messagesEnded || !unfinished)) {
+        slow_.cancel();
+        slowArmed_ = false;
+    }
+    if (slowArmed_ || !unfinished)
+        return;
+    slowArmed_ = true;
+    // A wait that expired as it was cancelled still runs: the count tells.
+    const unsigned arming = ++slowArmings_;
+    slow_.expires_after(server_.options().messageTimeout);
+    slow_.async_wait([self = shared_from_this(), arming](const asio::error_code& error) {
+        if (error || self->closed_ || !self->slowArmed_ || arming != self->slowArmings_)
+            return;
+        self->slowArmed_ = false;
+        if (!self->reading_) {
+            // Held back by the server's own backlog: not the client's doing.
+            self->WatchMessageTime(false);
+            return;
+        }
+        self->Close("did not finish a message within " +
+                    std::to_string(self->server_.options().messageTimeout.count()) + " s");
     });
 }
 
@@ -69,9 +99,18 @@ void Connection::Received(const asio::error_code& error, std::size_t size) {
     if (closed_)
         return;
     if (error == asio::error::eof) {
-        // The client may have stopped sending and still wait for its answers.
+        // The client may have stopped sending and still wait for its answers;
+        // a last message without its line feed still runs.
         inputEnded_ = true;
-        CloseWhenDone();
+        std::vector<FramedMessage> last;
+        if (framer_.Finish(last))
+            closeWhy_ = "closed by the client in the middle of a message";
+        for (FramedMessage& message : last) {
+            inboxBytes_ += QueuedSize(message);
+            inbox_.push_back(std::move(message));
+        }
+        WatchMessageTime(true);
+        Pump();
         return;
     }
     if (error) {
@@ -85,6 +124,13 @@ void Connection::Received(const asio::error_code& error, std::size_t size) {
         inboxBytes_ += QueuedSize(message);
         inbox_.push_back(std::move(message));
     }
+    if (framer_.Stopped()) {
+        // Nothing more is read: the pump closes once the earlier messages are answered.
+        inputEnded_ = true;
+        WatchMessageTime(true);
+    } else {
+        WatchMessageTime(!messages.empty());
+    }
     Pump();
 }
 
@@ -96,6 +142,13 @@ void Connection::Pump() {
             FramedMessage message = std::move(inbox_.front());
             inbox_.pop_front();
             inboxBytes_ -= QueuedSize(message);
+            if (message.oversizeBlock) {
+                session_.BlockOverrun();
+                closeWhy_ = "a block announced more than the server takes";
+                server_.Log("connection " + std::to_string(id_) + " from " + peer_ + ": " +
+                            closeWhy_ + " (-363)");
+                continue;
+            }
             if (message.overrun) {
                 session_.InputOverrun();
                 continue;
@@ -163,8 +216,7 @@ void Connection::Write() {
 void Connection::CloseWhenDone() {
     if (inputEnded_ && !closed_ && inbox_.empty() && !inMessage_ && !waiting_ && !writing_ &&
         outbox_.empty())
-        Close(framer_.Held() > 0 ? "closed by the client in the middle of a message"
-                                 : "closed by the client");
+        Close(closeWhy_.empty() ? "closed by the client" : closeWhy_);
 }
 
 } // namespace scpi

@@ -2,6 +2,9 @@
 
 #include "device/StatusText.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace scpi {
 
 namespace {
@@ -26,6 +29,8 @@ const char* StandardDescription(int code) {
         return "Invalid block data";
     case DataOutOfRange:
         return "Data out of range";
+    case DataStale:
+        return "Data corrupt or stale";
     case IllegalParameterValue:
         return "Illegal parameter value";
     case QueueOverflow:
@@ -59,11 +64,24 @@ Error DeviceError(std::uint32_t status, const std::string& reason) {
 
 std::string ErrorText(const Error& error) {
     std::string out = std::to_string(error.code) + ",\"";
+    std::size_t length = 0;
     for (const char c : error.description) {
+        // Printable ASCII only, whatever bytes a client sent: any client
+        // decodes it, and no line break ends the answer early.
+        char piece[5] = {c, c, 0, 0, 0};
+        const auto byte = static_cast<unsigned char>(c);
         if (c == '"')
-            out += '"';
-        // A line break would end the answer early.
-        out += (c == '\n' || c == '\r') ? ' ' : c;
+            piece[2] = 0; // doubled
+        else if (byte >= 0x20 && byte < 0x7F)
+            piece[1] = 0;
+        else
+            std::snprintf(piece, sizeof piece, "\\x%02X", byte);
+        const std::size_t n = std::strlen(piece);
+        // SCPI's bound on a description; an escape or a doubled quote stays whole.
+        if (length + n > MaxDescription)
+            break;
+        out.append(piece, n);
+        length += n;
     }
     return out + "\"";
 }

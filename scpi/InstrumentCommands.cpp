@@ -1,12 +1,15 @@
 #include "scpi/InstrumentCommands.h"
 
+#include "NumberForms.h"
 #include "device/Requests.h"
 #include "scpi/Session.h"
 #include "text/ConversionError.h"
 #include "text/HexText.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace scpi {
@@ -40,15 +43,38 @@ struct Refused {
     Error error;
 };
 
-// A number as the request layer takes it: decimal, "$"/"0x" hexadecimal, and
-// SCPI's "#H" hexadecimal, which is the same as "$".
-std::string NumberText(const Call& call, std::size_t i) {
+// What MINimum, MAXimum and DEFault stand for in one numeric field; a field
+// without a default refuses DEFault.
+struct Limits {
+    std::int64_t min = 0;
+    std::int64_t max = 0;
+    std::optional<std::int64_t> def;
+};
+
+constexpr Limits Field16{0, 0xFFFF, 0};
+
+// A number as the request layer takes it: decimal, "$"/"0x" hexadecimal,
+// SCPI's "#H" hexadecimal, which is the same as "$", a whole number in
+// decimal or exponent form, or MINimum, MAXimum or DEFault for the field.
+std::string NumberText(const Call& call, std::size_t i, const Limits& limits) {
     const Parameter& p = call.command.parameters.at(i);
     if (p.kind != Parameter::Kind::Token)
         throw Refused{
             MakeError(DataTypeError, "parameter " + std::to_string(i + 1) + " must be a number")};
     if (p.text.size() > 2 && p.text[0] == '#' && (p.text[1] == 'H' || p.text[1] == 'h'))
         return "$" + p.text.substr(2);
+    if (Matches(p.text, "MINimum"))
+        return std::to_string(limits.min);
+    if (Matches(p.text, "MAXimum"))
+        return std::to_string(limits.max);
+    if (Matches(p.text, "DEFault")) {
+        if (!limits.def)
+            throw Refused{MakeError(IllegalParameterValue,
+                                    "parameter " + std::to_string(i + 1) + " has no default")};
+        return std::to_string(*limits.def);
+    }
+    if (std::optional<std::string> whole = WholeDecimal(p.text))
+        return *whole;
     return p.text;
 }
 
@@ -59,8 +85,16 @@ template <typename F> Step Converted(F&& convert) {
         return convert();
     } catch (const Refused& refused) {
         return Failed(refused.error);
+    } catch (const TooLarge& error) {
+        return Failed(
+            MakeError(DataOutOfRange, "'" + error.typed + "' is too large for its field"));
     } catch (const text::ConversionError& error) {
-        return Failed(MakeError(IllegalParameterValue, error.what()));
+        // Built from the whole text: what() would end at a NUL in it.
+        const std::string& typed = error.convertedText();
+        if (IsWholeNumber(typed))
+            return Failed(MakeError(DataOutOfRange, "'" + typed + "' is too large for its field"));
+        return Failed(
+            MakeError(IllegalParameterValue, "'" + typed + "' is not a valid integer value"));
     } catch (const device::CommandError& error) {
         // RangeError too: a number that converts but does not fit its field.
         return Failed(MakeError(DataOutOfRange, error.what()));
@@ -105,18 +139,6 @@ template <typename F> Step BlockQuery(F&& convert) {
 
 using RampField = Typed device::RampTexts::*;
 
-template <RampField field> Step SetField(Session& session, const Call& call) {
-    return Converted([&] {
-        device::RampTexts texts;
-        texts.*field = NumberText(call, 0);
-        device::Ramp& ramp = session.ramp(Dac(call));
-        device::Ramp converted = ramp;
-        device::ConvertRamp(texts, device::Fit::Checked, converted);
-        ramp = converted;
-        return Nothing();
-    });
-}
-
 std::uint32_t FieldValue(const protocol::RampFields& f, RampField field) {
     if (field == &device::RampTexts::bias)
         return f.bias;
@@ -129,6 +151,23 @@ std::uint32_t FieldValue(const protocol::RampFields& f, RampField field) {
     return f.rampDown;
 }
 
+Limits FieldLimits(RampField field) {
+    const std::int64_t def = FieldValue(protocol::DefaultRamp, field);
+    return {0, field == &device::RampTexts::rampDown ? 0xFF : 0xFFFF, def};
+}
+
+template <RampField field> Step SetField(Session& session, const Call& call) {
+    return Converted([&] {
+        device::RampTexts texts;
+        texts.*field = NumberText(call, 0, FieldLimits(field));
+        device::Ramp& ramp = session.ramp(Dac(call));
+        device::Ramp converted = ramp;
+        device::ConvertRamp(texts, device::Fit::Checked, converted);
+        ramp = converted;
+        return Nothing();
+    });
+}
+
 template <RampField field> Step QueryField(Session& session, const Call& call) {
     return Converted(
         [&] { return Answer(std::to_string(FieldValue(session.ramp(Dac(call)).fields, field))); });
@@ -139,11 +178,11 @@ template <RampField field> Step QueryField(Session& session, const Call& call) {
 Step SetRamp(Session& session, const Call& call) {
     return Converted([&] {
         device::RampTexts texts;
-        texts.bias = NumberText(call, 0);
-        texts.amplitude = NumberText(call, 1);
-        texts.rampUp = NumberText(call, 2);
-        texts.hold = NumberText(call, 3);
-        texts.rampDown = NumberText(call, 4);
+        texts.bias = NumberText(call, 0, FieldLimits(&device::RampTexts::bias));
+        texts.amplitude = NumberText(call, 1, FieldLimits(&device::RampTexts::amplitude));
+        texts.rampUp = NumberText(call, 2, FieldLimits(&device::RampTexts::rampUp));
+        texts.hold = NumberText(call, 3, FieldLimits(&device::RampTexts::hold));
+        texts.rampDown = NumberText(call, 4, FieldLimits(&device::RampTexts::rampDown));
         device::Ramp& ramp = session.ramp(Dac(call));
         device::Ramp converted = ramp;
         device::ConvertRamp(texts, device::Fit::Checked, converted);
@@ -197,7 +236,7 @@ std::string RateText(std::uint16_t divisor) {
 
 Step SetTick(Session&, const Call& call) {
     return Converted([&] {
-        const Typed hz = NumberText(call, 0);
+        const Typed hz = NumberText(call, 0, {62, protocol::TickClockHz, protocol::DefaultTickHz});
         const std::uint16_t divisor = device::TickDivisorOf(hz);
         return Send({WriteCall{device::TickRequest(hz)}},
                     [divisor](Session& session, const DeviceOutcome& outcome) {
@@ -207,15 +246,41 @@ Step SetTick(Session&, const Call& call) {
     });
 }
 
+// SCPI's "not a number", answered with the error so that the client does not wait.
+constexpr const char* NotANumber = "9.91E37";
+
 Step QueryTick(Session& session, const Call&) {
-    return Answer(RateText(session.instrument().tickDivisor));
+    const std::optional<std::uint16_t> divisor = session.instrument().tickDivisor;
+    if (!divisor)
+        return Step{NotANumber,
+                    MakeError(DataStale, "this server has not set the tick since it started, and "
+                                         "the device cannot be asked; send TICK or *RST first"),
+                    {},
+                    {}};
+    return Answer(RateText(*divisor));
 }
 
 Step SetBoardRange(Session&, const Call& call) {
     return Converted([&] {
-        return Send(
-            {BoardRangeCall{device::RangeCodeOf(NumberText(call, 0), device::Fit::Checked)}});
+        return Send({BoardRangeCall{
+            device::RangeCodeOf(NumberText(call, 0, {0, 0x7FFFFFFF, {}}), device::Fit::Checked)}});
     });
+}
+
+// The byte list is checked here first so that a bad byte is named as typed
+// ("zz", where the conversion itself names "$zz").
+const std::string& CheckedByteList(const std::string& list) {
+    try {
+        text::HexTextToBytes(list);
+    } catch (const text::ConversionError& error) {
+        std::string typed = error.convertedText();
+        if (typed.starts_with('$'))
+            typed.erase(0, 1);
+        throw Refused{
+            MakeError(IllegalParameterValue,
+                      "'" + typed + "' is not a byte; write hex pairs as in \"01 a0,FF\"")};
+    }
+    return list;
 }
 
 // VENDor:WRITe <value>,<index>,<bytes>: the bytes as a block, or as a string
@@ -227,21 +292,28 @@ Step VendorWrite(Session&, const Call& call) {
         if (data.kind == Parameter::Kind::Block)
             texts.bytes = text::BytesToHexText(device::Bytes(data.text.begin(), data.text.end()));
         else if (data.kind == Parameter::Kind::String)
-            texts.bytes = data.text;
+            texts.bytes = CheckedByteList(data.text);
         else
             throw Refused{MakeError(DataTypeError, "give the bytes as a block or a string")};
-        texts.value = NumberText(call, 0);
-        texts.index = NumberText(call, 1);
-        return Send({WriteCall{device::WriteRequest(texts, device::Fit::Checked)}});
+        texts.value = NumberText(call, 0, Field16);
+        texts.index = NumberText(call, 1, Field16);
+        device::VendorRequest request = device::WriteRequest(texts, device::Fit::Checked);
+        const bool setsTick = request.value == device::ValueSetTick;
+        const std::uint16_t divisor = request.index;
+        return Send({WriteCall{std::move(request)}},
+                    [setsTick, divisor](Session& session, const DeviceOutcome& outcome) {
+                        if (setsTick && outcome.status == 0)
+                            session.instrument().tickDivisor = divisor;
+                    });
     });
 }
 
 Step VendorRead(Session&, const Call& call) {
     return BlockQuery([&] {
         device::ReadTexts texts;
-        texts.value = NumberText(call, 0);
-        texts.index = NumberText(call, 1);
-        texts.length = NumberText(call, 2);
+        texts.value = NumberText(call, 0, Field16);
+        texts.index = NumberText(call, 1, Field16);
+        texts.length = NumberText(call, 2, {0, 0xFFFF, device::DefaultReadLength});
         return ReadBlock(device::ReadRequest(texts, device::Fit::Checked));
     });
 }
@@ -250,6 +322,14 @@ Step VendorRead(Session&, const Call& call) {
 
 Step NextError(Session& session, const Call&) {
     return Answer(ErrorText(session.errors().Pop()));
+}
+
+// Every error, oldest first, in one answer; 0,"No error" when there is none.
+Step AllErrors(Session& session, const Call&) {
+    std::string out = ErrorText(session.errors().Pop());
+    while (session.errors().Count() > 0)
+        out += "," + ErrorText(session.errors().Pop());
+    return Answer(std::move(out));
 }
 
 Step ErrorCount(Session& session, const Call&) {
@@ -289,7 +369,7 @@ Step QueryEventStatus(Session& session, const Call&) {
 
 Step SetEventEnable(Session& session, const Call& call) {
     return Converted([&] {
-        const std::string typed = NumberText(call, 0);
+        const std::string typed = NumberText(call, 0, {0, 0xFF, 0});
         const std::uint32_t mask = device::RangeCodeOf(typed, device::Fit::Checked);
         if (mask > 255)
             throw Refused{MakeError(DataOutOfRange, "'" + typed + "' is not a mask; use 0 to 255")};
@@ -315,6 +395,11 @@ Step QueryOperationComplete(Session&, const Call&) {
 
 Step Wait(Session&, const Call&) {
     return Nothing();
+}
+
+// There is no self-test to run: 0 says none failed, as drivers expect.
+Step SelfTest(Session&, const Call&) {
+    return Answer("0");
 }
 
 Step QueryStatusByte(Session& session, const Call&) {
@@ -344,12 +429,13 @@ CommandTree MakeTree() {
         Node{"OPC", false, {OperationComplete, 0, 0}, {QueryOperationComplete, 0, 0}, {}},
         Action("WAI", Wait),
         Query("STB", QueryStatusByte),
+        Query("TST", SelfTest),
     };
     Node error{"ERRor",
                false,
                {},
                {NextError, 0, 0},
-               {Query("NEXT", NextError), Query("COUNt", ErrorCount)}};
+               {Query("NEXT", NextError), Query("ALL", AllErrors), Query("COUNt", ErrorCount)}};
     Node system{"SYSTem", false, {}, {}, {error, Query("VERSion", Version)}};
     Node ramp{
         "RAMP",
@@ -370,7 +456,8 @@ CommandTree MakeTree() {
              {},
              {},
              {ramp, Action("STARt", StartOrStop<true>), Action("STOP", StartOrStop<false>),
-              Query("STATus", QueryStatus)}};
+              Query("STATus", QueryStatus)},
+             static_cast<unsigned>(protocol::DacCount)};
     Node all{"ALL",
              false,
              {},

@@ -13,9 +13,26 @@ void MessageFramer::Keep(std::string_view bytes) {
         current_.clear(); // stays clear until the message ends
 }
 
+void MessageFramer::End(std::vector<FramedMessage>& out) {
+    out.push_back({length_ <= max_ ? std::move(current_) : std::string(), length_ > max_});
+    current_.clear();
+    length_ = 0;
+    state_ = State::Text;
+    part_ = Part::BeforeHeader;
+}
+
+bool MessageFramer::Finish(std::vector<FramedMessage>& out) {
+    if (state_ == State::Stopped || !InMessage())
+        return false;
+    if (state_ == State::BlockBytes || state_ == State::BlockLength)
+        return true;
+    End(out);
+    return false;
+}
+
 void MessageFramer::Feed(std::string_view bytes, std::vector<FramedMessage>& out) {
     std::size_t i = 0;
-    while (i < bytes.size()) {
+    while (i < bytes.size() && state_ != State::Stopped) {
         if (state_ == State::BlockBytes) {
             const std::size_t n = std::min(blockLeft_, bytes.size() - i);
             Keep(bytes.substr(i, n));
@@ -25,11 +42,18 @@ void MessageFramer::Feed(std::string_view bytes, std::vector<FramedMessage>& out
                 state_ = State::Text;
             continue;
         }
-        if (state_ == State::Text) {
-            // Plain text up to the next byte that matters, in one step.
+        if (afterCr_) {
+            afterCr_ = false;
+            if (bytes[i] == '\n') {
+                ++i;
+                continue;
+            }
+        }
+        if (state_ == State::Text && part_ == Part::Parameters) {
+            // Plain parameters up to the next byte that matters, in one step.
             std::size_t j = i;
-            while (j < bytes.size() && bytes[j] != '\n' && bytes[j] != '"' && bytes[j] != '\'' &&
-                   bytes[j] != '#')
+            while (j < bytes.size() && bytes[j] != '\n' && bytes[j] != '\r' && bytes[j] != '"' &&
+                   bytes[j] != '\'' && bytes[j] != '#' && bytes[j] != ';')
                 ++j;
             Keep(bytes.substr(i, j - i));
             i = j;
@@ -37,11 +61,9 @@ void MessageFramer::Feed(std::string_view bytes, std::vector<FramedMessage>& out
                 break;
         }
         const char c = bytes[i];
-        if (c == '\n') {
-            out.push_back({length_ <= max_ ? std::move(current_) : std::string(), length_ > max_});
-            current_.clear();
-            length_ = 0;
-            state_ = State::Text;
+        if (c == '\n' || c == '\r') {
+            End(out);
+            afterCr_ = c == '\r';
             ++i;
             continue;
         }
@@ -50,6 +72,13 @@ void MessageFramer::Feed(std::string_view bytes, std::vector<FramedMessage>& out
             if (c == '"' || c == '\'') {
                 state_ = State::Quoted;
                 quote_ = c;
+            } else if (c == ';') {
+                part_ = Part::BeforeHeader;
+            } else if (c == ' ' || c == '\t') {
+                if (part_ == Part::Header)
+                    part_ = Part::Parameters;
+            } else if (part_ != Part::Parameters) {
+                part_ = Part::Header;
             } else if (c == '#') {
                 state_ = State::BlockDigitCount;
             }
@@ -72,14 +101,22 @@ void MessageFramer::Feed(std::string_view bytes, std::vector<FramedMessage>& out
         case State::BlockLength:
             if (c >= '0' && c <= '9') {
                 blockLeft_ = blockLeft_ * 10 + static_cast<std::size_t>(c - '0');
-                if (--lengthDigits_ == 0)
+                if (--lengthDigits_ == 0) {
+                    if (length_ + 1 + blockLeft_ > max_) {
+                        out.push_back({std::string(), true, true});
+                        current_.clear();
+                        state_ = State::Stopped;
+                        return;
+                    }
                     state_ = blockLeft_ > 0 ? State::BlockBytes : State::Text;
+                }
             } else {
                 state_ = State::Text;
                 continue;
             }
             break;
         case State::BlockBytes:
+        case State::Stopped:
             break;
         }
         Keep(bytes.substr(i, 1));

@@ -45,10 +45,8 @@ public:
             }
             ++pos_;
             SkipBlanks();
-            if (AtEnd()) {
-                message.error = Fail("nothing after ';'");
+            if (AtEnd()) // a trailing ";", as many drivers send
                 return message;
-            }
         }
     }
 

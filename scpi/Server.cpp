@@ -5,7 +5,11 @@
 #include <asio/ip/v6_only.hpp>
 #include <asio/signal_set.hpp>
 
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <utility>
 
 namespace scpi {
@@ -17,7 +21,42 @@ std::vector<asio::ip::tcp::endpoint> DefaultEndpoints() {
             {asio::ip::make_address("::1"), DefaultPort}};
 }
 
+// Listeners, the log, the device, the event loop and a client being refused.
+constexpr std::size_t DescriptorsBesideClients = 64;
+
+// While descriptors are short a waiting client cannot be taken: retrying at
+// once would only spin.
+constexpr std::chrono::milliseconds AcceptRetryDelay{250};
+
+bool OutOfDescriptors(const asio::error_code& error) {
+    const int e = error.value();
+    return error.category() == asio::system_category() &&
+           (e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM);
+}
+
+bool NoIpv6(const asio::error_code& error) {
+    return error == asio::error::address_family_not_supported ||
+           error == std::errc::address_not_available;
+}
+
 } // namespace
+
+std::string ReserveDescriptors(std::size_t maxClients) {
+    const rlim_t needed = static_cast<rlim_t>(maxClients + DescriptorsBesideClients);
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur >= needed)
+        return {};
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < needed)
+        return "--max-clients " + std::to_string(maxClients) + " needs " + std::to_string(needed) +
+               " open files and the limit is " + std::to_string(limit.rlim_max) +
+               "; raise it (LimitNOFILE=, ulimit -n) or " + "allow fewer clients";
+    limit.rlim_cur = needed;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return "cannot raise the open file limit to " + std::to_string(needed) + ": " +
+               std::strerror(errno);
+    return {};
+}
 
 std::string CheckExposure(const ServerOptions& options) {
     if (!options.allow.empty())
@@ -32,13 +71,18 @@ std::string CheckExposure(const ServerOptions& options) {
 }
 
 Server::Server(asio::io_context& io, DeviceWorker& worker, Instrument& instrument,
-               ServerOptions options, std::ostream& log)
+               ServerOptions options, LogSink& log)
     : io_(io), worker_(worker), instrument_(instrument), options_(std::move(options)), log_(log) {}
+
+Server::Server(asio::io_context& io, DeviceWorker& worker, Instrument& instrument,
+               ServerOptions options, std::ostream& log)
+    : io_(io), worker_(worker), instrument_(instrument), options_(std::move(options)),
+      ownLog_(std::make_unique<StreamLog>(log)), log_(*ownLog_) {}
 
 Server::~Server() = default;
 
 void Server::Log(const std::string& line) {
-    log_ << "rampctl serve: " << line << std::endl;
+    log_.Write("rampctl serve: " + line);
 }
 
 bool Server::Listen() {
@@ -57,8 +101,10 @@ bool Server::Listen() {
         if (!error)
             acceptor->listen(asio::socket_base::max_listen_connections, error);
         if (error) {
-            // A host without IPv6 still serves on 127.0.0.1 by default.
-            if (defaults && endpoint.address().is_v6()) {
+            // A host without IPv6 still serves on 127.0.0.1 by default. Any
+            // other failure on ::1 (another program holding the port) stops
+            // the start: clients of "localhost" that try ::1 first would reach it.
+            if (defaults && endpoint.address().is_v6() && NoIpv6(error)) {
                 Log("not listening on " + EndpointText(endpoint) + ": " + error.message());
                 continue;
             }
@@ -84,11 +130,31 @@ void Server::Accept(asio::ip::tcp::acceptor& acceptor) {
         [this, &acceptor](const asio::error_code& error, asio::ip::tcp::socket socket) {
             if (stopped_ || error == asio::error::operation_aborted)
                 return;
-            if (!error)
+            if (OutOfDescriptors(error)) {
+                AcceptLater(acceptor, error);
+                return;
+            }
+            if (!error) {
+                if (outOfDescriptors_)
+                    Log("accepting clients again");
+                outOfDescriptors_ = false;
                 Admit(std::move(socket));
-            // Out of descriptors and the like: the next client may fare better.
+            }
+            // Anything else concerns that one client: the next may fare better.
             Accept(acceptor);
         });
+}
+
+void Server::AcceptLater(asio::ip::tcp::acceptor& acceptor, const asio::error_code& why) {
+    if (!outOfDescriptors_)
+        Log("cannot take new clients for now (" + why.message() +
+            "); retrying, the connected ones are served meanwhile");
+    outOfDescriptors_ = true;
+    auto timer = std::make_shared<asio::steady_timer>(io_, AcceptRetryDelay);
+    timer->async_wait([this, &acceptor, timer](const asio::error_code& error) {
+        if (!error && !stopped_)
+            Accept(acceptor);
+    });
 }
 
 bool Server::Allowed(const asio::ip::address& address) const {
@@ -138,18 +204,21 @@ void Server::Stop() {
 }
 
 int Serve(const ServerOptions& options, device::DeviceLibrary& library, const std::string& identity,
-          std::ostream& log) {
+          LogSink& log) {
     asio::io_context io;
     Instrument instrument{identity};
     DeviceWorker worker(library);
     Server server(io, worker, instrument, options, log);
     if (!server.Listen())
         return 1;
-    asio::signal_set signals(io, SIGINT, SIGTERM);
+    // A hangup (the terminal or the session went away) ends it as cleanly.
+    asio::signal_set signals(io, SIGINT, SIGTERM, SIGHUP);
     signals.async_wait([&](const asio::error_code& error, int signal) {
         if (error)
             return;
-        server.Log(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+        server.Log(std::string("stopping on ") + (signal == SIGINT   ? "SIGINT"
+                                                  : signal == SIGHUP ? "SIGHUP"
+                                                                     : "SIGTERM"));
         server.Stop();
         // The job under way ends within the device's timeout; the rest are dropped.
         worker.Stop();

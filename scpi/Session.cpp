@@ -50,6 +50,10 @@ void Session::InputOverrun() {
     AddError(MakeError(InputBufferOverrun, "the message was longer than the server takes"));
 }
 
+void Session::BlockOverrun() {
+    AddError(MakeError(InputBufferOverrun, "a block announced more than the server takes"));
+}
+
 void Session::Begin(std::string_view message) {
     parsed_.clear();
     pending_.clear();

@@ -44,7 +44,16 @@ case " $PROGRAMS " in
     ;;
 esac
 case " $PROGRAMS " in
-*" rampctl "*) expect lib/systemd/system/rampctl-serve.service etc/default/rampctl-serve ;;
+*" rampctl "*)
+    expect lib/systemd/system/rampctl-serve.service etc/default/rampctl-serve \
+        lib/sysusers.d/rampctl.conf
+    # The unit finds the program and its settings where this install put them.
+    unit="$prefix/lib/systemd/system/rampctl-serve.service"
+    grep -qx "EnvironmentFile=-$prefix/etc/default/rampctl-serve" "$unit" ||
+        fail "the unit's EnvironmentFile is not the installed settings file: $(grep EnvironmentFile "$unit")"
+    grep -q "^ExecStart=$prefix/bin/rampctl serve" "$unit" ||
+        fail "the unit's ExecStart is not the installed rampctl: $(grep ExecStart "$unit")"
+    ;;
 esac
 for page in $MAN_PAGES; do expect "share/man/man1/$page"; done
 case " $PROGRAMS " in *" rampctl "*) expect "$COMPLETIONS_DIR/rampctl" ;; esac

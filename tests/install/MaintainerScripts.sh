@@ -1,8 +1,9 @@
 #!/bin/sh
 # rampctl's maintainer scripts with a running udev (a /run/udev of their own,
-# in a mount namespace) and stand-ins for dpkg-query and udevadm that note
-# their calls: a shipped rule is reloaded and only its ids are triggered; no
-# rule, no call; removing the package reloads the rules.
+# in a mount namespace) and stand-ins for dpkg-query, udevadm and
+# systemd-sysusers that note their calls: a shipped rule is reloaded and only
+# its ids are triggered; no rule, no call; the service's user comes from its
+# sysusers.d file; removing the package reloads the rules.
 # Usage: MaintainerScripts.sh SOURCE_DIR   (needs root for the namespace; else skipped, 77)
 set -eu
 source=$1
@@ -31,7 +32,11 @@ cat >"$work/bin/udevadm" <<STUB
 #!/bin/sh
 echo "\$*" >>"$work/calls"
 STUB
-chmod 755 "$work/bin/dpkg-query" "$work/bin/udevadm"
+cat >"$work/bin/systemd-sysusers" <<STUB
+#!/bin/sh
+echo "\$*" >>"$work/sysusers"
+STUB
+chmod 755 "$work/bin/dpkg-query" "$work/bin/udevadm" "$work/bin/systemd-sysusers"
 export PATH="$work/bin:$PATH"
 
 calls() { cat "$work/calls" 2>/dev/null || true; rm -f "$work/calls"; }
@@ -42,6 +47,8 @@ trigger --action=change --subsystem-match=usb --attr-match=idVendor=1234 --attr-
     fail "postinst with a rule"
 sh "$source/debian/rampctl.postinst" configure
 [ -z "$(calls)" ] || fail "postinst without a rule called udevadm"
+[ "$(cat "$work/sysusers")" = "rampctl.conf
+rampctl.conf" ] || fail "postinst did not make the user from rampctl.conf: $(cat "$work/sysusers")"
 sh "$source/debian/rampctl.postrm" remove
 [ "$(calls)" = "control --reload-rules" ] || fail "postrm remove"
 sh "$source/debian/rampctl.postrm" upgrade

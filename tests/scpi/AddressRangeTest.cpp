@@ -24,6 +24,11 @@ TEST(AddressRange, MatchesByPrefixAndTakesMappedIPv4AsIPv4) {
     EXPECT_FALSE(In("2001:db8::/32", "2001:db9::5"));
     EXPECT_TRUE(In("10.0.0.0/8", "::ffff:10.1.2.3"));
     EXPECT_FALSE(In("::/0", "10.1.2.3"));
+    // A mapped range is its IPv4 range, whichever way the client arrives.
+    EXPECT_TRUE(In("::ffff:127.0.0.0/104", "127.0.0.1"));
+    EXPECT_TRUE(In("::ffff:127.0.0.0/104", "::ffff:127.255.0.1"));
+    EXPECT_FALSE(In("::ffff:127.0.0.0/104", "128.0.0.1"));
+    EXPECT_TRUE(In("::ffff:192.0.2.7", "192.0.2.7"));
 }
 
 TEST(AddressRange, RefusesMalformedRangesAndAddresses) {
@@ -37,6 +42,10 @@ TEST(AddressRange, RefusesMalformedRangesAndAddresses) {
     const auto v6 = scpi::ParseListenAddress("[::1]:5025", why);
     ASSERT_TRUE(v6);
     EXPECT_EQ(scpi::EndpointText(*v6), "[::1]:5025");
+    // Listening is IPv6-only, where a mapped address cannot be bound.
+    const auto mapped = scpi::ParseListenAddress("[::ffff:127.0.0.1]:5025", why);
+    ASSERT_TRUE(mapped);
+    EXPECT_TRUE(mapped->address().is_v4());
 }
 
 TEST(AddressRange, ListeningBeyondThisHostNeedsAllow) {

@@ -52,14 +52,75 @@ TEST(MessageFramer, ALongMessageIsReportedOnceAndTheNextOneIsWhole) {
     EXPECT_TRUE(out[0].overrun);
     EXPECT_FALSE(out[1].overrun);
     EXPECT_EQ(out[1].text, "*IDN?");
+}
 
-    // A block that declares more than the bound is skipped by its length, line feeds and all.
-    out.clear();
-    framer.Feed("VEND:WRIT 0,0,#3200" + std::string(100, '\n') + std::string(100, 'y') + "\nOK\n",
-                out);
+TEST(MessageFramer, ABlockAnnouncingMoreThanTheBoundStopsTheFraming) {
+    // One byte over the bound, and a length that would mean a gigabyte: the
+    // framer stops at the header's last digit, and what follows is never run.
+    for (const std::string header : {"VEND:WRIT 0,0,#3101", "VEND:WRIT 0,0,#9999999999"}) {
+        scpi::MessageFramer framer(100);
+        std::vector<scpi::FramedMessage> out;
+        framer.Feed("*IDN?\n" + header + "\n*RST\nDAC0:STAR\n", out);
+        ASSERT_EQ(out.size(), 2u) << header;
+        EXPECT_EQ(out[0].text, "*IDN?");
+        EXPECT_TRUE(out[1].oversizeBlock && out[1].overrun);
+        EXPECT_TRUE(framer.Stopped());
+        framer.Feed("*IDN?\n", out);
+        EXPECT_EQ(out.size(), 2u);
+    }
+    scpi::MessageFramer framer(100);
+    std::vector<scpi::FramedMessage> out;
+    framer.Feed("VEND:WRIT 0,0,#280" + std::string(80, 'y') + "\n", out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_FALSE(out[0].overrun); // within the bound with its command
+}
+
+TEST(MessageFramer, EndingsAndWhereABlockMayStart) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {"carriage return only", "*IDN?\r*OPC?\r", {"*IDN?", "*OPC?"}},
+        {"CRLF is one ending", "*IDN?\r\n*OPC?\r\n", {"*IDN?", "*OPC?"}},
+        {"a # in a header", "*IDN#15?\nDAC0:STAT?\n", {"*IDN#15?", "DAC0:STAT?"}},
+        {"a # in the next header", "TICK 5;X#15\nY\n", {"TICK 5;X#15", "Y"}},
+        {"a block after a ;", "*OPC;VEND:WRIT 0,0,#12\n\n\n", {"*OPC;VEND:WRIT 0,0,#12\n\n"}},
+        {"a CR inside a block", "VEND:WRIT 0,0,#12\r\n\n", {"VEND:WRIT 0,0,#12\r\n"}},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t piece : {1u, 1000u}) {
+            scpi::MessageFramer framer;
+            std::vector<std::string> texts;
+            for (const auto& m : FeedInPieces(framer, c.bytes, piece))
+                texts.push_back(m.text);
+            EXPECT_EQ(texts, c.messages) << c.name << ", pieces of " << piece;
+        }
+    }
+}
+
+TEST(MessageFramer, TheCrOfACrlfDoesNotCountTowardTheBound) {
+    scpi::MessageFramer framer(10);
+    std::vector<scpi::FramedMessage> out;
+    framer.Feed("0123456789\r\n", out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_FALSE(out[0].overrun);
+}
+
+TEST(MessageFramer, AtTheEndOfInputALastMessageIsFramedUnlessInsideABlock) {
+    scpi::MessageFramer framer;
+    std::vector<scpi::FramedMessage> out;
+    framer.Feed("*IDN?\n*OPC?", out);
+    EXPECT_FALSE(framer.Finish(out));
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_TRUE(out[0].overrun);
-    EXPECT_EQ(out[1].text, "OK");
+    EXPECT_EQ(out[1].text, "*OPC?");
+
+    scpi::MessageFramer inBlock;
+    out.clear();
+    inBlock.Feed("VEND:WRIT 0,0,#15ab", out);
+    EXPECT_TRUE(inBlock.Finish(out));
+    EXPECT_TRUE(out.empty());
 }
 
 TEST(MessageFramer, TheLongestValidMessageFits) {

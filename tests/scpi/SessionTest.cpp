@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,20 +84,20 @@ TEST_F(SessionTest, OutOfRangeAndMalformedNumbersSendNothing) {
 }
 
 TEST_F(SessionTest, AMessageWithAnyBadHeaderRunsNoneOfItsCommands) {
-    for (const char* message : {"DAC0:START;BOGUS", "DAC0:START;DAC0", "DAC0:START;DAC:STOP",
-                                "DAC0:START;*IDN", "DAC0:START;DAC0:STOP 1", "DAC0:START;TICK",
-                                "DAC0:START;DAC0:STAT", "DAC0:START;TICK 1;"}) {
+    for (const char* message :
+         {"DAC0:START;BOGUS", "DAC0:START;DAC0", "DAC0:START;DAC:STOP", "DAC0:START;*IDN",
+          "DAC0:START;DAC0:STOP 1", "DAC0:START;TICK", "DAC0:START;DAC0:STAT"}) {
         EXPECT_EQ(Run(message), "") << message;
         EXPECT_TRUE(library.calls.empty()) << message;
     }
     EXPECT_EQ(Errors(), (std::vector<std::string>{
                             "-113,\"Undefined header;BOGUS\"", "-113,\"Undefined header;DAC0\"",
-                            "-113,\"Undefined header;DAC needs its number: DAC:STOP\"",
+                            "-113,\"Undefined header;DAC needs its number, DAC0 to DAC2 (DAC "
+                            "alone is not DAC1 here): DAC:STOP\"",
                             "-113,\"Undefined header;*IDN\"",
                             "-108,\"Parameter not allowed;DAC0:STOP takes none\"",
                             "-109,\"Missing parameter;TICK takes 1 parameter\"",
-                            "-113,\"Undefined header;DAC0:STAT\"",
-                            "-102,\"Syntax error;nothing after ';' at character 19\""}));
+                            "-113,\"Undefined header;DAC0:STAT\""}));
 }
 
 TEST_F(SessionTest, AHeaderContinuesFromTheLastPathOrElseFromTheRoot) {
@@ -154,8 +155,92 @@ TEST_F(SessionTest, RawWritesTakeABlockOrTheWindowsByteList) {
     Run("VEND:WRIT 0,0,\"zz\";WRIT 0,0,5");
     EXPECT_EQ(library.calls.size(), 2u);
     EXPECT_EQ(Errors(), (std::vector<std::string>{
-                            "-224,\"Illegal parameter value;'$zz' is not a valid integer value\"",
+                            "-224,\"Illegal parameter value;'zz' is not a byte; write hex pairs as "
+                            "in \"\"01 a0,FF\"\"\"",
                             "-104,\"Data type error;give the bytes as a block or a string\""}));
+}
+
+TEST_F(SessionTest, ANulInAByteListIsAnErrorAndSendsNothing) {
+    Run(std::string("VEND:WRIT 0,0,\"01") + '\0' + "zz\"");
+    EXPECT_TRUE(library.calls.empty());
+    EXPECT_EQ(Errors().size(), 1u);
+}
+
+TEST_F(SessionTest, TickAnswersWhatThisServerLastSetAndNothingItDidNot) {
+    // The device cannot be asked, and another program may have set it.
+    EXPECT_EQ(Run("TICK?"), "9.91E37\n");
+    EXPECT_EQ(Errors(),
+              std::vector<std::string>{
+                  "-230,\"Data corrupt or stale;this server has not set the tick since "
+                  "it started, and the device cannot be asked; send TICK or *RST first\""});
+    // A raw set-tick write sets it as well: divisor 2000 is 2000 Hz.
+    EXPECT_EQ(Run("TICK 1000;TICK?;:VEND:WRIT 32768,2000,#10;:TICK?"), "1000;2000\n");
+    library.nextStatus = 31; // a TICK the device refused changes nothing
+    EXPECT_EQ(Run("TICK 500;TICK?"), "2000\n");
+}
+
+TEST_F(SessionTest, ErrorTextsArePrintableBoundedAndWhole) {
+    // A client's bytes come back printable; a NUL does not cut the text.
+    Run(std::string("DAC0:RAMP:BIAS q") + '\0' + "\xff");
+    Run("DAC0:RAMP:BIAS " + std::string(70000, '7'));
+    Run("VEND:WRIT 0,0,'" + std::string(300, '"') + "'");
+    const auto errors = Errors();
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[0],
+              "-224,\"Illegal parameter value;'q\\x00\\xFF' is not a valid integer value\"");
+    for (const std::string& e : errors) {
+        const std::size_t open = e.find('"');
+        EXPECT_LE(e.size() - open - 2, scpi::MaxDescription) << e.substr(0, 40);
+        for (const unsigned char c : e)
+            EXPECT_TRUE(c >= 0x20 && c < 0x7F);
+    }
+    // Cut at the bound, never inside a doubled quote: the quotes still pair up.
+    EXPECT_EQ(errors[1].substr(0, 25), "-222,\"Data out of range;'");
+    EXPECT_EQ(std::count(errors[2].begin(), errors[2].end(), '"') % 2, 0);
+}
+
+TEST_F(SessionTest, CommonDriverHabitsAreTaken) {
+    struct Case {
+        const char* message;
+        const char* answer;
+    };
+    const std::vector<Case> cases = {
+        {"DAC0:RAMP:BIAS MAX;BIAS?", "65535\n"},
+        {"DAC0:RAMP:DOWN maximum;DOWN?", "255\n"},
+        {"DAC0:RAMP:AMPL MIN;AMPL?;AMPL DEF;AMPL?", "0;4999\n"},
+        {"DAC0:RAMP DEF,MAX,MIN,DEF,DEF;:DAC0:RAMP?", "0,65535,0,100,30\n"},
+        {"DAC1:RAMP:UP 2.5E3;UP?", "2500\n"},
+        {"DAC1:RAMP:UP 1000.0;UP?", "1000\n"},
+        {"DAC1:RAMP:UP +4.0e+03;UP?", "4000\n"},
+        {"TICK 1e+06;TICK?", "1000000\n"},
+        {"TICK DEF;TICK?;TICK MAX;TICK?", "2500;4000000\n"},
+        {"*TST?", "0\n"},
+        {"*ESE MAX;*ESE?;", "255\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.message), c.answer) << c.message;
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+
+    // Not whole, too large for the field, or no default: still refused.
+    Run("DAC1:RAMP:UP 2.5;UP 1.5E0;UP 99999999999;UP 1e30;:BOAR:RANG DEF");
+    const auto errors = Errors();
+    ASSERT_EQ(errors.size(), 5u);
+    EXPECT_EQ(errors[0].substr(0, 5), "-224,");
+    EXPECT_EQ(errors[1].substr(0, 5), "-224,");
+    EXPECT_EQ(errors[2], "-222,\"Data out of range;'99999999999' is too large for its field\"");
+    EXPECT_EQ(errors[3].substr(0, 5), "-222,");
+    EXPECT_EQ(errors[4].substr(0, 5), "-224,");
+    EXPECT_EQ(Run("DAC1:RAMP:UP?"), "4000\n");
+}
+
+TEST_F(SessionTest, AllErrorsAtOnceOldestFirst) {
+    EXPECT_EQ(Run("SYST:ERR:ALL?"), "0,\"No error\"\n");
+    Run("BOGUS");
+    Run("DAC0:RAMP:BIAS 65536");
+    EXPECT_EQ(Run("SYSTem:ERRor:ALL?"),
+              "-113,\"Undefined header;BOGUS\",-222,\"Data out of range;'65536' is out of range "
+              "for bias; use 0 to 65535\"\n");
+    EXPECT_EQ(Run("SYST:ERR:COUN?"), "0\n");
 }
 
 TEST_F(SessionTest, TheErrorQueueKeepsTheOldestAndEndsInOverflow) {

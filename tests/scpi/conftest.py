@@ -17,12 +17,14 @@ USB_HOST = os.environ.get("USB_HOST", os.path.join(os.path.dirname(RAMPCTL), "ra
 class Server:
     """A running `rampctl ... serve`: its port, trace, and log lines."""
 
-    def __init__(self, tmp_path, serve_args=(), device="sim", wrapper=(), env=None):
+    def __init__(self, tmp_path, serve_args=(), device="sim", wrapper=(), env=None,
+                 preexec_fn=None):
         self.trace = str(tmp_path / "trace")
         argv = list(wrapper) + [RAMPCTL, "--device", device, "--trace", self.trace, "serve"]
         argv += list(serve_args) or ["--listen", "127.0.0.1:0"]
         self.process = subprocess.Popen(argv, stderr=subprocess.PIPE, text=True,
-                                        env=dict(os.environ, **(env or {})))
+                                        env=dict(os.environ, **(env or {})),
+                                        preexec_fn=preexec_fn)
         self.log = []
         self._changed = threading.Condition()
         threading.Thread(target=self._drain, daemon=True).start()

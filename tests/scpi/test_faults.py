@@ -168,3 +168,55 @@ def test_an_unplug_while_clients_wait(start_server):
     while bystander.query("DAC0:STAT?") == "#10" and time.monotonic() < deadline:
         time.sleep(0.1)
     assert bystander.query("DAC0:STAT?").startswith("#216")
+
+
+def test_a_block_announcing_more_than_the_limit_ends_the_connection(server):
+    client = server.connect()
+    client.settimeout(10)
+    # Everything after the header would otherwise wait for a gigabyte to pass.
+    client.sendall(b"*OPC?\nVEND:WRIT 0,0,#9999999999\n*IDN?\n")
+    got = b""
+    while chunk := client.recv(100):
+        got += chunk
+    assert got == b"1\n"
+    server.wait_for_log(r"connection 1 from .*: a block announced more than the server takes \(-363\)")
+    server.wait_for_log(r"connection 1 from .* closed: a block announced more")
+    assert server.trace_lines() == []
+    still_serves(server)
+
+
+def test_a_client_trickling_a_message_is_closed(start_server):
+    server = start_server(["--listen", "127.0.0.1:0", "--message-timeout", "1"])
+    trickler = server.connect()
+    deadline = time.monotonic() + 5
+    with pytest.raises(OSError):
+        for byte in b"*IDN" * 100:  # a byte every 0.2 s keeps it from being idle
+            trickler.sendall(bytes([byte]))
+            time.sleep(0.2)
+            assert time.monotonic() < deadline, "still connected"
+    server.wait_for_log(r"connection 1 from .* closed: did not finish a message within 1 s")
+    # A client that finishes its messages in time is not touched.
+    patient = LineClient(server.connect())
+    for _ in range(3):
+        assert patient.query("*OPC?") == "1"
+        time.sleep(0.6)
+
+
+def test_a_last_message_without_its_line_feed_still_runs(server):
+    client = server.connect()
+    client.sendall(b"*IDN?")
+    client.shutdown(socket.SHUT_WR)
+    client.settimeout(10)
+    assert client.recv(100).startswith(IDN.encode())
+    server.wait_for_log(r"connection 1 from .* closed: closed by the client$")
+
+
+@pytest.mark.parametrize("name", ["SIGHUP", "SIGINT", "SIGTERM"])
+def test_hangup_and_interrupt_close_like_terminate(start_server, name):
+    server = start_server()
+    client = LineClient(server.connect())
+    assert client.query("*OPC?") == "1"
+    server.process.send_signal(getattr(signal, name))
+    assert server.process.wait(timeout=20) == 0
+    assert client.sock.recv(10) == b""
+    server.wait_for_log(f"stopping on {name}")

@@ -1,14 +1,19 @@
-"""32 clients at once, 1,000 commands each, valid and malformed mixed: every
-answer is its own query's, the trace holds exactly the valid requests, and
-memory and descriptors end where they began."""
+"""32 clients at once, 1,000 commands each, valid and malformed mixed, with
+16 clients trickling a byte at a time alongside: every answer is its own
+query's, the tricklers are closed and come back, the trace holds exactly the
+valid requests, and memory and descriptors end where they began."""
 import collections
 import os
 import random
+import socket
 import threading
+import time
 
 from conftest import LineClient
 
 CLIENTS = 32
+TRICKLERS = 16
+MESSAGE_TIMEOUT = 2
 COMMANDS = 1000
 BATCH = 25  # messages sent before their answers are read
 
@@ -123,8 +128,33 @@ def wait_closed(server, count):
         server.wait_for_log(rf"connection {i} from .* closed")
 
 
+def trickle(port, stop, closures):
+    """A byte every quarter second of a message that never ends; again when closed."""
+    while not stop.is_set():
+        s = socket.create_connection(("127.0.0.1", port))
+        try:
+            while not stop.wait(0.25):
+                s.sendall(b"*")
+        except OSError:  # closed by the server, as it should be
+            closures.append(1)
+        finally:
+            s.close()
+
+
+def wait_all_closed(server, timeout=20):
+    """Until every connection opened was closed again."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        opened = sum(" opened" in line for line in server.log)
+        if opened == sum(" closed: " in line for line in server.log):
+            return
+        time.sleep(0.1)
+    raise AssertionError("connections left open")
+
+
 def test_32_clients_of_1000_commands(start_server):
-    server = start_server(["--listen", "127.0.0.1:0", "--max-clients", str(CLIENTS)])
+    server = start_server(["--listen", "127.0.0.1:0", "--max-clients", str(CLIENTS + TRICKLERS),
+                           "--message-timeout", str(MESSAGE_TIMEOUT)])
     pid = server.process.pid
     warm_trace = []
     assert run_round(server, 1000, warm_trace) == []
@@ -133,8 +163,21 @@ def test_32_clients_of_1000_commands(start_server):
     done = len(server.trace_lines())
 
     trace = []
+    stop, closures = threading.Event(), []
+    tricklers = [threading.Thread(target=trickle, args=(server.port, stop, closures))
+                 for _ in range(TRICKLERS)]
+    for t in tricklers:
+        t.start()
+    started = time.monotonic()
     assert run_round(server, 0, trace) == []
-    wait_closed(server, 2 * (CLIENTS + 1))
+    # Each trickler held its place for at most the message timeout, at least once.
+    time.sleep(max(0, started + MESSAGE_TIMEOUT + 1.5 - time.monotonic()))
+    stop.set()
+    for t in tricklers:
+        t.join()
+    assert len(closures) >= TRICKLERS
+    server.wait_for_log(rf"closed: did not finish a message within {MESSAGE_TIMEOUT} s")
+    wait_all_closed(server)
     assert fd_count(pid) == fds
     # The heap may keep some pages of fragments, more on a loaded machine; a
     # leak of one message per command would be megabytes. Under AddressSanitizer freed memory waits in

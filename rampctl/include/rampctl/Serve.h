@@ -15,6 +15,7 @@ struct ServeWords {
     std::vector<std::string> allow;  // CIDR
     std::size_t maxClients = 16;
     unsigned idleTimeoutSeconds = 600;
+    unsigned messageTimeoutSeconds = 30;
 };
 
 // Adds the serve command; choosing it sets `commandName` to "serve".

@@ -40,6 +40,8 @@ struct Node {
     Form set{};
     Form query{};
     std::vector<Node> children{};
+    // How many a numbered node has: DAC0 to DAC2 is 3.
+    unsigned count = 0;
 };
 
 // Where a header resolved to: the form to run, and the path that later

@@ -34,11 +34,15 @@ private:
     void Send(std::string answer);
     void Write();
     void ArmIdleTimer();
+    void WatchMessageTime(bool messagesEnded);
     void CloseWhenDone();
 
     Server& server_;
     asio::ip::tcp::socket socket_;
     asio::steady_timer idle_;
+    asio::steady_timer slow_; // runs while a message is unfinished
+    bool slowArmed_ = false;
+    unsigned slowArmings_ = 0;
     unsigned id_;
     std::string peer_;
     Session session_;
@@ -54,6 +58,7 @@ private:
     bool waiting_ = false;   // for the device
     bool inputEnded_ = false;
     bool closed_ = false;
+    std::string closeWhy_; // when the server ends the input, why
 };
 
 } // namespace scpi

@@ -4,6 +4,7 @@
 // description. Negative codes are SCPI's standard ones; a positive code is a
 // status the device library returned.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,7 @@ enum ErrorCode : int {
     UndefinedHeader = -113,
     InvalidBlockData = -161,
     DataOutOfRange = -222,
+    DataStale = -230,
     IllegalParameterValue = -224,
     QueueOverflow = -350,
     InputBufferOverrun = -363,
@@ -38,7 +40,11 @@ Error MakeError(int code, const std::string& detail = {});
 // A device status as an error: the code and the window's status text.
 Error DeviceError(std::uint32_t status, const std::string& reason = {});
 
-// `code,"description"` with any quote in the description doubled.
+inline constexpr std::size_t MaxDescription = 255;
+
+// `code,"description"`: any quote in the description doubled, any byte
+// outside printable ASCII as \xHH, and at most MaxDescription characters
+// between the quotes.
 std::string ErrorText(const Error& error);
 
 } // namespace scpi

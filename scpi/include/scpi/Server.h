@@ -7,11 +7,13 @@
 #include "device/DeviceLibrary.h"
 #include "scpi/AddressRange.h"
 #include "scpi/DeviceWorker.h"
+#include "scpi/LogSink.h"
 #include "scpi/MessageFramer.h"
 #include "scpi/Session.h"
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
 
 #include <chrono>
 #include <cstddef>
@@ -33,12 +35,19 @@ struct ServerOptions {
     std::vector<AddressRange> allow;
     std::size_t maxClients = 16;
     std::chrono::seconds idleTimeout{600};
+    // A message must end this long after its first byte: a client that
+    // trickles bytes would otherwise hold its place for ever.
+    std::chrono::seconds messageTimeout{30};
     // A client whose unsent answers pass this stopped reading: it is dropped.
     std::size_t maxUnsentBytes = 1 << 20;
     // Complete messages waiting for their turn; past this the server stops
     // reading from the client until it catches up, which TCP passes back.
     std::size_t maxQueuedBytes = 4 * MaxMessageBytes;
 };
+
+// Raises the soft limit on open descriptors to what `maxClients` clients
+// need, as far as the hard limit lets it; "" when it is met, else why not.
+std::string ReserveDescriptors(std::size_t maxClients);
 
 // Why listening elsewhere than on loopback is refused, or "" when the
 // options may start: another address needs --allow naming who may connect.
@@ -48,6 +57,9 @@ class Connection;
 
 class Server {
 public:
+    Server(asio::io_context& io, DeviceWorker& worker, Instrument& instrument,
+           ServerOptions options, LogSink& log);
+    // Logs to a stream as it goes: for tests and benchmarks.
     Server(asio::io_context& io, DeviceWorker& worker, Instrument& instrument,
            ServerOptions options, std::ostream& log);
     ~Server();
@@ -69,6 +81,7 @@ public:
 
 private:
     void Accept(asio::ip::tcp::acceptor& acceptor);
+    void AcceptLater(asio::ip::tcp::acceptor& acceptor, const asio::error_code& why);
     void Admit(asio::ip::tcp::socket socket);
     bool Allowed(const asio::ip::address& address) const;
 
@@ -76,16 +89,18 @@ private:
     DeviceWorker& worker_;
     Instrument& instrument_;
     ServerOptions options_;
-    std::ostream& log_;
+    std::unique_ptr<LogSink> ownLog_;
+    LogSink& log_;
     std::vector<std::unique_ptr<asio::ip::tcp::acceptor>> acceptors_;
     std::map<unsigned, std::shared_ptr<Connection>> connections_;
     unsigned nextId_ = 1;
+    bool outOfDescriptors_ = false;
     bool stopped_ = false;
 };
 
 // Serves until SIGINT or SIGTERM, then closes the clients and returns 0; 1
 // when it cannot listen. The device is called on a thread of its own.
 int Serve(const ServerOptions& options, device::DeviceLibrary& library, const std::string& identity,
-          std::ostream& log);
+          LogSink& log);
 
 } // namespace scpi

@@ -24,10 +24,12 @@
 namespace scpi {
 
 // What all clients share: the identity *IDN? answers, and the tick divisor
-// the device was last given (the device cannot be asked for it).
+// this server last gave the device (by TICK, *RST or a raw set-tick write).
+// The device cannot be asked for it, and another program may have set it
+// since: until this server sets it, it is unknown.
 struct Instrument {
     std::string identity;
-    std::uint16_t tickDivisor = protocol::DefaultTickDivisor;
+    std::optional<std::uint16_t> tickDivisor{};
 };
 
 // A command's outcome: done here (an answer, an error, or nothing), or a
@@ -74,6 +76,8 @@ public:
 
     // A message that outgrew the input bound was thrown away.
     void InputOverrun();
+    // A block announced more than the input bound; the connection ends.
+    void BlockOverrun();
 
     // For the command handlers.
     void AddError(Error error);
