@@ -43,7 +43,7 @@ enum {
 
 /* The forms of a device setting, for help texts. */
 #define RIDODI_DEVICE_SETTING_FORMS                                                                \
-    "sim, usb:VVVV:PPPP, usb:VVVV:PPPP:SERIAL or usb:VVVV:PPPP@BUS-PORT[.PORT...]"
+    "sim, usb:VVVV:PPPP, usb:VVVV:PPPP:SERIAL, usb:VVVV:PPPP@BUS-PORT[.PORT...] or sim:NAME"
 
 /* ---- The process's default device ------------------------------------------------------------
  * Named by RIDODI_DEVICE (else the build's default), read on the first call. */
@@ -106,6 +106,8 @@ RIDODI_API void RidodiSetMessageCallback(RidodiMessageCallback callback, void* c
 
 /* ---- Device settings ------------------------------------------------------------------------- */
 
+/* "sim:NAME" is a simulated device too (RIDODI_SETTING_SIM); its state lives
+ * in a file shared by every process of the user that names it. */
 enum { RIDODI_SETTING_NONE = 0, RIDODI_SETTING_SIM = 1, RIDODI_SETTING_USB = 2 };
 
 typedef struct RidodiSetting {
@@ -141,6 +143,12 @@ RIDODI_API size_t RidodiUdevRule(uint16_t vendor, uint16_t product, char* line, 
  * commands that load it and apply it to those ids only. Written as
  * RidodiUdevRule writes; 0 when memory ran out. */
 RIDODI_API size_t RidodiUdevAdvice(uint16_t vendor, uint16_t product, char* text, size_t size);
+
+/* The names of the user's simulators that keep their state across processes
+ * (the NAME of each "sim:NAME" used so far), in alphabetical order, one a line
+ * without a final newline, written as RidodiUdevRule writes; 0 when there are
+ * none or memory ran out. */
+RIDODI_API size_t RidodiSimulatorNames(char* text, size_t size);
 
 /* ---- Listing attached USB devices ------------------------------------------------------------ */
 
