@@ -18,6 +18,7 @@ enum ErrorCode : int {
     MissingParameter = -109,
     UndefinedHeader = -113,
     InvalidBlockData = -161,
+    SettingsConflict = -221,
     DataOutOfRange = -222,
     IllegalParameterValue = -224,
     QueueOverflow = -350,

@@ -23,12 +23,17 @@
 
 namespace scpi {
 
-// What all clients share: the identity *IDN? answers, and the tick divisor
-// the device was last given (the device cannot be asked for it).
+// What all clients share: the identity *IDN? answers, the tick divisor
+// the device was last given (the device cannot be asked for it), and which
+// client holds the device's lock.
 struct Instrument {
     std::string identity;
     std::uint16_t tickDivisor = protocol::DefaultTickDivisor;
+    unsigned lockHolder = 0; // a session's client number; 0: nobody
+    unsigned lastClient = 0;
 };
+
+enum class LockOwner { None, Self, Other };
 
 // A command's outcome: done here (an answer, an error, or nothing), or a
 // job for the device and what to do with its outcome.
@@ -58,6 +63,10 @@ enum StatusBit : std::uint8_t {
 class Session {
 public:
     Session(const CommandTree& tree, Instrument& instrument);
+    // A session that ends lets go of the lock it holds.
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     // Starts a program message. The whole message is parsed and its headers
     // resolved first: a message with any syntax or header error runs none
@@ -87,6 +96,15 @@ public:
     // *RST: the window's ramp fields again.
     void ResetRamps();
 
+    // While one client holds the lock, every other client's command that
+    // would reach the device fails with status 170 and sends nothing;
+    // commands on its own fields and queues still answer.
+    // True when this client holds the lock now (it may have held it already).
+    bool RequestLock();
+    // Lets go of the lock when this client holds it; false when another does.
+    bool ReleaseLock();
+    LockOwner Owner() const;
+
 private:
     struct Pending {
         Handler handler;
@@ -97,6 +115,7 @@ private:
 
     const CommandTree& tree_;
     Instrument& instrument_;
+    unsigned client_;
     ErrorQueue errors_;
     std::uint8_t eventStatus_ = 0;
     std::uint8_t eventEnable_ = 0;
