@@ -2,6 +2,7 @@
 
 #include "device/DeviceSetting.h"
 #include "device/RidodiLibrary.h"
+#include "rampctl/ServeClaims.h"
 #include "scpi/Identity.h"
 #include "scpi/Server.h"
 
@@ -72,6 +73,15 @@ void AddServeCommand(CLI::App& app, ServeWords& words, std::string& commandName)
                      "close a client silent for S seconds (default 600)")
         ->type_name("S")
         ->check(CLI::Range(1, 86400 * 7));
+    serve
+        ->add_option("--claim", words.claim,
+                     "serve as instance NAME: claim the device and the ports, so that another "
+                     "instance naming either stops and names this one")
+        ->type_name("NAME");
+    serve
+        ->add_option("--claim-folder", words.claimFolder,
+                     "where the instances' claims are kept (default /run/rampctl-serve)")
+        ->type_name("DIR");
 }
 
 int RunServe(const ServeWords& words) {
@@ -90,6 +100,19 @@ int RunServe(const ServeWords& words) {
     const char* named = std::getenv("RIDODI_DEVICE");
     const std::string setting =
         named != nullptr && *named != '\0' ? named : device::BuildDefaultDevice();
+    ServeClaims claims;
+    if (!words.claim.empty()) {
+        std::vector<unsigned short> ports;
+        for (const auto& endpoint : options.listen)
+            ports.push_back(endpoint.port());
+        if (ports.empty())
+            ports.push_back(scpi::DefaultPort);
+        if (const std::string why = claims.Claim(words.claimFolder, words.claim, setting, ports);
+            !why.empty()) {
+            std::cerr << "rampctl serve: " << why << std::endl;
+            return 1;
+        }
+    }
     device::RidodiLibrary library;
     return scpi::Serve(options, library, scpi::IdentityText(setting, RAMPCTL_VERSION), std::cerr);
 }
