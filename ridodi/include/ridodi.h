@@ -28,7 +28,8 @@ extern "C" {
 /* The status codes the library returns. */
 enum {
     RIDODI_STATUS_SUCCESS = 0,
-    RIDODI_STATUS_ACCESS_DENIED = 5, /* no udev rule lets this user open the device */
+    /* no udev rule lets this user open the device, or a sim:NAME file is not the user's */
+    RIDODI_STATUS_ACCESS_DENIED = 5,
     RIDODI_STATUS_NOT_ENOUGH_MEMORY = 8,
     RIDODI_STATUS_GEN_FAILURE = 31,       /* the device stalled or misbehaved */
     RIDODI_STATUS_NOT_SUPPORTED = 50,     /* the board range over USB */
