@@ -23,7 +23,8 @@ constexpr const char* ServeHelp =
 
 constexpr const char* ServeFooter =
     "Commands: *IDN? *RST *CLS *ESR? *ESE *OPC *OPC? *WAI *STB?, SYSTem:ERRor[:NEXT]?,\n"
-    "SYSTem:ERRor:COUNt?, DAC<n>:RAMP[:BIAS|:AMPLitude|:UP|:HOLD|:DOWN][?],\n"
+    "SYSTem:ERRor:COUNt?, SYSTem:LOCK:REQuest?|:RELease|:OWNer?,\n"
+    "DAC<n>:RAMP[:BIAS|:AMPLitude|:UP|:HOLD|:DOWN][?],\n"
     "DAC<n>:RAMP:LOAD|:OUTPut, DAC<n>:STARt|:STOP, DAC<n>:STATus?, ALL:STARt|:STOP,\n"
     "TICK[?], BOARd:RANGe, VENDor:WRITe, VENDor:READ?; man rampctl tells each.\n"
     "One log line per connection opened, closed or refused goes to standard error.";

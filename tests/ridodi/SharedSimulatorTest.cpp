@@ -220,7 +220,12 @@ TEST_F(SharedSimulatorTest, TwoProcessesInterleavingGiveWhatOneProcessGives) {
 // or after it, and the next process goes on from there without a word.
 TEST_F(SharedSimulatorTest, AProcessKilledMidCallLeavesNoTornState) {
     std::mt19937 random(28);
-    std::uint64_t lastChanges = 0;
+    {
+        // A state to begin with, whether or not the first child gets to run at all.
+        SharedSimulator first("killed", TimeoutMs);
+        ASSERT_EQ(load(first, 0, 0), status::Success);
+    }
+    std::uint64_t lastChanges = 1;
     for (int round = 0; round < 20; ++round) {
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);

@@ -62,8 +62,9 @@ def test_a_holder_killed_mid_command_lets_go_of_the_lock(server):
          "import socket, sys, time\n"
          f"s = socket.create_connection(('127.0.0.1', {server.port}))\n"
          "s.sendall(b'SYST:LOCK:REQ?\\n')\n"
-         "print(s.recv(100).decode().strip(), flush=True)\n"
+         "answer = s.recv(100).decode().strip()\n"
          "s.sendall(b'DAC0:STAR;:DAC0:ST')\n"
+         "print(answer, flush=True)\n"
          "time.sleep(60)\n"],
         stdout=subprocess.PIPE, text=True)
     assert holder.stdout.readline().strip() == "1"
