@@ -2,12 +2,15 @@
 
 #include "device/DeviceSetting.h"
 #include "device/RidodiLibrary.h"
+#include "rampctl/ServeAnnouncement.h"
 #include "rampctl/ServeClaims.h"
 #include "scpi/Identity.h"
 #include "scpi/Server.h"
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <unistd.h>
 
 #ifndef RAMPCTL_VERSION
 #define RAMPCTL_VERSION "unknown"
@@ -74,6 +77,8 @@ void AddServeCommand(CLI::App& app, ServeWords& words, std::string& commandName)
                      "close a client silent for S seconds (default 600)")
         ->type_name("S")
         ->check(CLI::Range(1, 86400 * 7));
+    serve->add_flag("--announce", words.announce,
+                    "announce the server on the network (DNS-SD _scpi-raw._tcp, through Avahi)");
     serve
         ->add_option("--claim", words.claim,
                      "serve as instance NAME: claim the device and the ports, so that another "
@@ -114,8 +119,20 @@ int RunServe(const ServeWords& words) {
             return 1;
         }
     }
+    const std::string identity = scpi::IdentityText(setting, RAMPCTL_VERSION);
+    std::unique_ptr<Announcer> announcer;
+    if (words.announce) {
+        options.listening = [&](const std::vector<asio::ip::tcp::endpoint>& endpoints) {
+            char host[256] = {};
+            ::gethostname(host, sizeof host - 1);
+            const auto log = [](const std::string& line) {
+                std::cerr << "rampctl serve: " + line + "\n" << std::flush;
+            };
+            announcer = Announce(AnnouncementOf(identity, endpoints.front().port(), host), log);
+        };
+    }
     device::RidodiLibrary library;
-    return scpi::Serve(options, library, scpi::IdentityText(setting, RAMPCTL_VERSION), std::cerr);
+    return scpi::Serve(options, library, identity, std::cerr);
 }
 
 } // namespace rampctl

@@ -145,6 +145,8 @@ int Serve(const ServerOptions& options, device::DeviceLibrary& library, const st
     Server server(io, worker, instrument, options, log);
     if (!server.Listen())
         return 1;
+    if (options.listening)
+        options.listening(server.Endpoints());
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](const asio::error_code& error, int signal) {
         if (error)

@@ -59,6 +59,8 @@ class Instance:
             else:
                 argv.append(word)
         environment = dict(os.environ, **(env or {}), **variables)
+        # The unit announces; here no daemon may hear it, so nothing leaves the host.
+        environment["DBUS_SYSTEM_BUS_ADDRESS"] = f"unix:path={run}/no-bus"
         for setting in unit_lines("Environment"):
             key, value = setting.split("=", 1)
             environment[key] = value.replace("/run/rampctl-serve", str(run))

@@ -15,6 +15,7 @@ struct ServeWords {
     std::vector<std::string> allow;  // CIDR
     std::size_t maxClients = 16;
     unsigned idleTimeoutSeconds = 600;
+    bool announce = false;                          // DNS-SD through Avahi
     std::string claim;                              // instance name; empty: claim nothing
     std::string claimFolder = "/run/rampctl-serve"; // where the instances' claims meet
 };
