@@ -93,7 +93,9 @@ SimulatorFolder simulatorFolder(bool make) {
 
 OwnFile openOwnFile(const std::string& path, int flags) {
     OwnFile file;
-    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // O_NONBLOCK: a FIFO planted in the file's place would otherwise hold
+    // the open up for ever; it is refused below as not a regular file.
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) {
         if (errno == ENOENT && (flags & O_CREAT) == 0)
             file.absent = true;

@@ -313,6 +313,13 @@ TEST_F(SharedSimulatorTest, FilesNotOwnedByTheUserAreRefused) {
         EXPECT_TRUE(fs::is_symlink(statePath("linked")));
     }
     EXPECT_EQ(simulatorNames(), std::vector<std::string>{"mine"});
+    // A FIFO in its place would block a plain open until someone writes.
+    ASSERT_EQ(::mkfifo(statePath("piped").c_str(), 0600), 0);
+    {
+        SharedSimulator device("piped", TimeoutMs);
+        EXPECT_EQ(load(device, 0, 1), status::AccessDenied);
+        EXPECT_TRUE(heard("piped.state is not a regular file")) << said();
+    }
 
     if (::geteuid() != 0)
         GTEST_SKIP() << "giving a file to another user needs root";
