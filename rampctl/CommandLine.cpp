@@ -304,7 +304,7 @@ const CommandDefinition Commands[] = {
      [](CLI::App* range, CommandWords& words) {
          Text(range, "CODE", words.target, "the range code", "")->required();
      }},
-    {"list", "List the USB devices but hubs, and the simulated one",
+    {"list", "List the USB devices but hubs, and the simulated ones",
      [](CLI::App* list, CommandWords& words) {
          Text(list, "IDS", words.target, IdsHelp, "");
          list->add_flag("--all", words.all, "list hubs too");

@@ -2,11 +2,14 @@
 
 #include "device/DeviceSetting.h"
 #include "device/RidodiLibrary.h"
+#include "rampctl/ServeAnnouncement.h"
+#include "rampctl/ServeClaims.h"
 #include "scpi/Identity.h"
 #include "scpi/Server.h"
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <unistd.h>
 
 #ifndef RAMPCTL_VERSION
@@ -23,7 +26,8 @@ constexpr const char* ServeHelp =
 
 constexpr const char* ServeFooter =
     "Commands: *IDN? *RST *CLS *ESR? *ESE *OPC *OPC? *WAI *STB? *TST?, SYSTem:ERRor[:NEXT]?,\n"
-    "SYSTem:ERRor:ALL?, SYSTem:ERRor:COUNt?, DAC<n>:RAMP[:BIAS|:AMPLitude|:UP|:HOLD|:DOWN][?],\n"
+    "SYSTem:ERRor:ALL?, SYSTem:ERRor:COUNt?, SYSTem:LOCK:REQuest?|:RELease|:OWNer?,\n"
+    "DAC<n>:RAMP[:BIAS|:AMPLitude|:UP|:HOLD|:DOWN][?],\n"
     "DAC<n>:RAMP:LOAD|:OUTPut, DAC<n>:STARt|:STOP, DAC<n>:STATus?, ALL:STARt|:STOP,\n"
     "TICK[?], BOARd:RANGe, VENDor:WRITe, VENDor:READ?; man rampctl tells each.\n"
     "One log line per connection opened, closed or refused goes to standard error.";
@@ -80,6 +84,17 @@ void AddServeCommand(CLI::App& app, ServeWords& words, std::string& commandName)
                      "first byte (default 30)")
         ->type_name("S")
         ->check(CLI::Range(1, 3600));
+    serve->add_flag("--announce", words.announce,
+                    "announce the server on the network (DNS-SD _scpi-raw._tcp, through Avahi)");
+    serve
+        ->add_option("--claim", words.claim,
+                     "serve as instance NAME: claim the device and the ports, so that another "
+                     "instance naming either stops and names this one")
+        ->type_name("NAME");
+    serve
+        ->add_option("--claim-folder", words.claimFolder,
+                     "where the instances' claims are kept (default /run/rampctl-serve)")
+        ->type_name("DIR");
 }
 
 int RunServe(const ServeWords& words) {
@@ -103,10 +118,35 @@ int RunServe(const ServeWords& words) {
     const char* named = std::getenv("RIDODI_DEVICE");
     const std::string setting =
         named != nullptr && *named != '\0' ? named : device::BuildDefaultDevice();
-    device::RidodiLibrary library;
-    // The log never blocks the server nor kills it with SIGPIPE, whoever reads it.
+    ServeClaims claims;
+    if (!words.claim.empty()) {
+        std::vector<unsigned short> ports;
+        for (const auto& endpoint : options.listen)
+            ports.push_back(endpoint.port());
+        if (ports.empty())
+            ports.push_back(scpi::DefaultPort);
+        if (const std::string why = claims.Claim(words.claimFolder, words.claim, setting, ports);
+            !why.empty()) {
+            std::cerr << "rampctl serve: " << why << std::endl;
+            return 1;
+        }
+    }
+    const std::string identity = scpi::IdentityText(setting, RAMPCTL_VERSION);
+    // The log never blocks the server nor kills it with SIGPIPE, whoever reads
+    // it; Avahi's thread writes through it too. Declared before the announcer,
+    // so it outlives it.
     scpi::DescriptorLog log(STDERR_FILENO, "rampctl serve: ");
-    return scpi::Serve(options, library, scpi::IdentityText(setting, RAMPCTL_VERSION), log);
+    std::unique_ptr<Announcer> announcer;
+    if (words.announce) {
+        options.listening = [&](const std::vector<asio::ip::tcp::endpoint>& endpoints) {
+            char host[256] = {};
+            ::gethostname(host, sizeof host - 1);
+            const auto say = [&log](const std::string& line) { log.Write("rampctl serve: " + line); };
+            announcer = Announce(AnnouncementOf(identity, endpoints.front().port(), host), say);
+        };
+    }
+    device::RidodiLibrary library;
+    return scpi::Serve(options, library, identity, log);
 }
 
 } // namespace rampctl

@@ -1,4 +1,5 @@
 // list and udev-rule: what the system knows about USB devices.
+#include "device/SimulatorNames.h"
 #include "device/UsbDevices.h"
 #include "rampctl/Execute.h"
 #include "rampctl/PrintableText.h"
@@ -34,10 +35,13 @@ std::string SerialText(const device::UsbDeviceInfo& device) {
 constexpr const char* SimulatedSetting = "sim";
 constexpr const char* SimulatedProduct = "Simulated ramp generator (built into the device library)";
 
-JsonObject SimulatedEntry() {
+constexpr const char* NamedSimulatedProduct =
+    "Simulated ramp generator (state kept across processes)";
+
+JsonObject SimulatedEntry(const std::string& setting, const char* product) {
     JsonObject entry;
-    entry.text("device", SimulatedSetting).null("ids").null("bus").null("ports").null("serial");
-    entry.flag("serial_unknown", false).null("manufacturer").text("product_name", SimulatedProduct);
+    entry.text("device", setting).null("ids").null("bus").null("ports").null("serial");
+    entry.flag("serial_unknown", false).null("manufacturer").text("product_name", product);
     entry.flag("accessible", true).text("problem", "").flag("hub", false).flag("simulated", true);
     return entry;
 }
@@ -74,7 +78,8 @@ JsonObject UsbEntry(const device::UsbDeviceInfo& device) {
 // One line a device: the setting that names exactly it (ids, bus and port
 // path), its serial, its strings when readable, and whether it can be opened.
 // Hubs are left out unless asked for: they are never the ramp generator.
-// The simulated device comes last, unless ids narrow the list to USB devices.
+// The simulated device comes last, unless ids narrow the list to USB devices,
+// followed by the named simulators used so far.
 Outcome ListUsbDevices(const ListDevices& list) {
     std::optional<device::UsbIds> ids;
     if (list.ids)
@@ -92,9 +97,13 @@ Outcome ListUsbDevices(const ListDevices& list) {
     if (lines.empty())
         outcome.note = ids ? "no USB devices with these ids" : "no USB devices";
     if (!ids) {
-        lines.push_back(std::string(SimulatedSetting) + " product=\"" + SimulatedProduct +
-                        "\" access=yes");
-        entries.push_back(SimulatedEntry());
+        const auto simulated = [&](const std::string& setting, const char* product) {
+            lines.push_back(setting + " product=\"" + product + "\" access=yes");
+            entries.push_back(SimulatedEntry(setting, product));
+        };
+        simulated(SimulatedSetting, SimulatedProduct);
+        for (const std::string& setting : device::NamedSimulatorSettings())
+            simulated(setting, NamedSimulatedProduct);
     }
     std::string text;
     for (const std::string& line : lines)

@@ -2,6 +2,7 @@
 
 #include "Messages.h"
 #include "Settings.h"
+#include "SharedSimulator.h"
 #include "SimulatedDevice.h"
 #include "Trace.h"
 #include "UsbBackend.h"
@@ -60,7 +61,9 @@ std::unique_ptr<Backend> makeBackend(const DeviceSetting& device, unsigned timeo
     struct Maker {
         unsigned timeoutMs;
         std::unique_ptr<Backend> operator()(const NoDevice&) const { return nullptr; }
-        std::unique_ptr<Backend> operator()(const SimDevice&) const {
+        std::unique_ptr<Backend> operator()(const SimDevice& sim) const {
+            if (!sim.name.empty())
+                return std::make_unique<SharedSimulator>(sim.name, timeoutMs);
             return std::make_unique<SimulatedDevice>();
         }
         std::unique_ptr<Backend> operator()(const UsbDevice& usb) const {

@@ -1,6 +1,7 @@
 // The C interface beside the device calls: device settings, the udev rule,
 // the USB listing and the plugging watcher. No exception leaves a function.
 #include "Settings.h"
+#include "SimulatorFolder.h"
 #include "UsbListing.h"
 #include "UsbWatcher.h"
 #include "ridodi.h"
@@ -94,6 +95,21 @@ size_t RidodiUdevRule(uint16_t vendor, uint16_t product, char* line, size_t size
     if (line != nullptr && size > 0)
         std::snprintf(line, size, "%s", rule.c_str());
     return rule.size();
+}
+
+size_t RidodiSimulatorNames(char* text, size_t size) {
+    try {
+        std::string names;
+        for (const std::string& name : ridodi::simulatorNames())
+            names += (names.empty() ? "" : "\n") + name;
+        if (text != nullptr && size > 0)
+            std::snprintf(text, size, "%s", names.c_str());
+        return names.size();
+    } catch (const std::bad_alloc&) {
+        if (text != nullptr && size > 0)
+            text[0] = '\0';
+        return 0;
+    }
 }
 
 size_t RidodiUdevAdvice(uint16_t vendor, uint16_t product, char* text, size_t size) {

@@ -2,6 +2,7 @@
 
 #include "ridodi.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -123,11 +124,25 @@ std::string placeText(const UsbPlace& place) {
     return text;
 }
 
+bool isSimulatorName(std::string_view name) {
+    constexpr std::size_t MaxLength = 64;
+    const auto alnum = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    };
+    if (name.empty() || name.size() > MaxLength || !alnum(name.front()))
+        return false;
+    return std::all_of(name.begin(), name.end(),
+                       [&](char c) { return alnum(c) || c == '.' || c == '_' || c == '-'; });
+}
+
 Parsed<DeviceSetting> parseDeviceSetting(std::string_view text) {
     if (text.empty())
         return {DeviceSetting{NoDevice{}}, {}};
     if (text == "sim")
         return {DeviceSetting{SimDevice{}}, {}};
+    constexpr std::string_view simPrefix = "sim:";
+    if (text.starts_with(simPrefix) && isSimulatorName(text.substr(simPrefix.size())))
+        return {DeviceSetting{SimDevice{std::string(text.substr(simPrefix.size()))}}, {}};
     constexpr std::string_view usbPrefix = "usb:";
     if (text.starts_with(usbPrefix)) {
         if (auto usb = parseUsb(text.substr(usbPrefix.size())))

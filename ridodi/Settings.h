@@ -24,7 +24,11 @@ std::string portPathText(const std::vector<std::uint8_t>& ports);
 std::string placeText(const UsbPlace& place);
 
 struct NoDevice {};
-struct SimDevice {};
+// "sim" lives in its process; "sim:NAME" keeps its state in a file that
+// every process of the user naming it shares.
+struct SimDevice {
+    std::string name; // empty: this process's own
+};
 struct UsbDevice {
     std::uint16_t vendor = 0;
     std::uint16_t product = 0;
@@ -40,11 +44,16 @@ template <typename T> struct Parsed {
     std::string error;
 };
 
-// "sim", "usb:VVVV:PPPP", "usb:VVVV:PPPP:SERIAL" or
+// "sim", "sim:NAME", "usb:VVVV:PPPP", "usb:VVVV:PPPP:SERIAL" or
 // "usb:VVVV:PPPP@BUS-PORT[.PORT...]" (ids as 4 hex digits, bus and ports in
-// decimal); empty text names no device. Without a serial or a place the
-// first device with the ids is meant.
+// decimal, NAME as isSimulatorName takes it); empty text names no device. Without a serial or a
+// place the first device with the ids is meant.
 Parsed<DeviceSetting> parseDeviceSetting(std::string_view text);
+
+// 1 to 64 letters, digits, '.', '_' or '-', starting with a letter or a
+// digit: it becomes a file name, so it can neither climb out of its folder
+// nor hide.
+bool isSimulatorName(std::string_view name);
 
 inline constexpr unsigned DefaultTimeoutMs = 1000;
 // Whole milliseconds from 1 to 600000: 0 would wait forever.

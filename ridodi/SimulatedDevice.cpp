@@ -27,7 +27,15 @@ bool isDac(std::uint16_t index) {
 
 } // namespace
 
-SimulatedDevice::SimulatedDevice(Clock clock) : clock_(std::move(clock)), lastTime_(clock_()) {}
+SimulatedDevice::SimulatedDevice(Clock clock) : clock_(std::move(clock)) {
+    state_.lastTime = clock_();
+}
+
+SimulatedDevice::State SimulatedDevice::freshState() const {
+    State fresh;
+    fresh.lastTime = clock_();
+    return fresh;
+}
 
 SimulatedDevice::Clock SimulatedDevice::steadyClock() {
     return [] {
@@ -40,18 +48,18 @@ SimulatedDevice::Clock SimulatedDevice::steadyClock() {
 // divisor changes the speed from now on, not in hindsight.
 void SimulatedDevice::advanceTicks() {
     const auto now = clock_();
-    if (now > lastTime_)
-        pendingTime_ += now - lastTime_;
-    lastTime_ = now;
-    const auto tick = TickClockPeriod * divisor_;
-    ticks_ += static_cast<std::uint64_t>(pendingTime_ / tick);
-    pendingTime_ %= tick;
+    if (now > state_.lastTime)
+        state_.pendingTime += now - state_.lastTime;
+    state_.lastTime = now;
+    const auto tick = TickClockPeriod * state_.divisor;
+    state_.ticks += static_cast<std::uint64_t>(state_.pendingTime / tick);
+    state_.pendingTime %= tick;
 }
 
 void SimulatedDevice::start(int dac) {
     // Starting a running DAC restarts its ramp: a start always begins at the bias.
-    dacs_[dac].running = true;
-    dacs_[dac].startTick = ticks_;
+    state_.dacs[dac].running = true;
+    state_.dacs[dac].startTick = state_.ticks;
 }
 
 Status SimulatedDevice::write(std::uint8_t request, std::uint16_t value, std::uint16_t index,
@@ -65,11 +73,11 @@ Status SimulatedDevice::write(std::uint8_t request, std::uint16_t value, std::ui
     case ValueLoad:
         if (!isDac(index) || !record)
             return status::GenFailure;
-        std::copy(data.begin(), data.end(), dacs_[index].record.begin());
+        std::copy(data.begin(), data.end(), state_.dacs[index].record.begin());
         return status::Success;
     case ValueRun:
         if (record && isDac(index)) {
-            std::copy(data.begin(), data.end(), dacs_[index].record.begin());
+            std::copy(data.begin(), data.end(), state_.dacs[index].record.begin());
             start(index);
         } else if (empty && isDac(index)) {
             start(index);
@@ -84,9 +92,9 @@ Status SimulatedDevice::write(std::uint8_t request, std::uint16_t value, std::ui
         if (!empty)
             return status::GenFailure;
         if (isDac(index))
-            dacs_[index].running = false;
+            state_.dacs[index].running = false;
         else if (index == IndexAllDacs)
-            for (auto& dac : dacs_)
+            for (auto& dac : state_.dacs)
                 dac.running = false;
         else
             return status::GenFailure;
@@ -96,8 +104,8 @@ Status SimulatedDevice::write(std::uint8_t request, std::uint16_t value, std::ui
             return status::GenFailure;
         // A fresh tick starts: the part of one already gone was timed at the
         // old divisor and must not turn into ticks at the new one.
-        divisor_ = index;
-        pendingTime_ = {};
+        state_.divisor = index;
+        state_.pendingTime = {};
         return status::Success;
     default:
         return status::GenFailure;
@@ -110,10 +118,11 @@ Status SimulatedDevice::read(std::uint8_t request, std::uint16_t value, std::uin
     if (request != RampRequest || value != ValueStatus || !isDac(index))
         return status::GenFailure;
     advanceTicks();
-    const Dac& dac = dacs_[index];
+    const Dac& dac = state_.dacs[index];
     const std::uint16_t output = outputOf(dac);
-    const auto block = protocol::EncodeStatus(
-        {static_cast<std::uint8_t>(index), dac.running, dac.record, divisor_, boardRange_, output});
+    const auto block =
+        protocol::EncodeStatus({static_cast<std::uint8_t>(index), dac.running, dac.record,
+                                state_.divisor, state_.boardRange, output});
     const std::size_t count = std::min(buffer.size(), block.size());
     std::copy_n(block.begin(), count, buffer.begin());
     received = static_cast<std::uint32_t>(count);
@@ -122,7 +131,7 @@ Status SimulatedDevice::read(std::uint8_t request, std::uint16_t value, std::uin
 
 Status SimulatedDevice::setBoardRange(std::uint32_t range) {
     // The status block has one byte for it; the low byte is what a board register would keep.
-    boardRange_ = static_cast<std::uint8_t>(range);
+    state_.boardRange = static_cast<std::uint8_t>(range);
     return status::Success;
 }
 
@@ -143,7 +152,7 @@ std::uint16_t SimulatedDevice::outputOf(const Dac& dac) const {
     const std::uint64_t cycle = std::uint64_t{up} + hold + down;
     if (cycle == 0)
         return static_cast<std::uint16_t>(bias);
-    const auto phase = static_cast<std::uint32_t>((ticks_ - dac.startTick) % cycle);
+    const auto phase = static_cast<std::uint32_t>((state_.ticks - dac.startTick) % cycle);
     std::uint32_t level;
     if (phase < up)
         level = bias + amplitude * phase / up;

@@ -31,24 +31,37 @@ public:
 
     static Clock steadyClock();
 
-private:
     struct Dac {
         protocol::RampRecord record{};
         bool running = false;
         std::uint64_t startTick = 0;
+        bool operator==(const Dac&) const = default;
     };
+    // Everything the device remembers, so that it can live on in a file and
+    // go on in another process. lastTime is on the device's clock, which for
+    // the steady clock is the same in every process of the machine.
+    struct State {
+        std::chrono::nanoseconds lastTime{0};
+        std::chrono::nanoseconds pendingTime{0}; // elapsed time not yet a whole tick
+        std::uint64_t ticks = 0;
+        std::uint16_t divisor = InitialDivisor; // never 0
+        std::uint8_t boardRange = 0;
+        std::array<Dac, protocol::DacCount> dacs{};
+        bool operator==(const State&) const = default;
+    };
+    const State& state() const { return state_; }
+    // `state` must keep the divisor non-zero and pendingTime below one tick.
+    void restore(const State& state) { state_ = state; }
+    // A fresh device as it would be made now.
+    State freshState() const;
 
+private:
     void advanceTicks();
     void start(int dac);
     std::uint16_t outputOf(const Dac& dac) const;
 
     Clock clock_;
-    std::chrono::nanoseconds lastTime_;
-    std::chrono::nanoseconds pendingTime_{0}; // elapsed time not yet a whole tick
-    std::uint64_t ticks_ = 0;
-    std::uint16_t divisor_ = InitialDivisor;
-    std::uint8_t boardRange_ = 0;
-    std::array<Dac, protocol::DacCount> dacs_{};
+    State state_;
 };
 
 } // namespace ridodi

@@ -36,6 +36,9 @@ void Connection::Close(const std::string& why) {
     if (closed_)
         return;
     closed_ = true;
+    // A client that is gone, idle or not, holds the device no more; its job
+    // under way, if any, was its own.
+    session_.ReleaseLock();
     asio::error_code ignored;
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);

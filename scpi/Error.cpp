@@ -27,6 +27,8 @@ const char* StandardDescription(int code) {
         return "Undefined header";
     case InvalidBlockData:
         return "Invalid block data";
+    case SettingsConflict:
+        return "Settings conflict";
     case DataOutOfRange:
         return "Data out of range";
     case DataStale:

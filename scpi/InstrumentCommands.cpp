@@ -336,6 +336,28 @@ Step ErrorCount(Session& session, const Call&) {
     return Answer(std::to_string(session.errors().Count()));
 }
 
+Step RequestLock(Session& session, const Call&) {
+    return Answer(session.RequestLock() ? "1" : "0");
+}
+
+Step ReleaseLock(Session& session, const Call&) {
+    if (!session.ReleaseLock())
+        return Failed(MakeError(SettingsConflict, "the lock is held by another client"));
+    return Nothing();
+}
+
+Step QueryLockOwner(Session& session, const Call&) {
+    switch (session.Owner()) {
+    case LockOwner::Self:
+        return Answer("SELF");
+    case LockOwner::Other:
+        return Answer("OTHER");
+    case LockOwner::None:
+        break;
+    }
+    return Answer("NONE");
+}
+
 Step Version(Session&, const Call&) {
     return Answer("1999.0");
 }
@@ -436,7 +458,13 @@ CommandTree MakeTree() {
                {},
                {NextError, 0, 0},
                {Query("NEXT", NextError), Query("ALL", AllErrors), Query("COUNt", ErrorCount)}};
-    Node system{"SYSTem", false, {}, {}, {error, Query("VERSion", Version)}};
+    Node lock{"LOCK",
+              false,
+              {},
+              {},
+              {Query("REQuest", RequestLock), Action("RELease", ReleaseLock),
+               Query("OWNer", QueryLockOwner)}};
+    Node system{"SYSTem", false, {}, {}, {error, lock, Query("VERSion", Version)}};
     Node ramp{
         "RAMP",
         false,

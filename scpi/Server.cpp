@@ -211,6 +211,8 @@ int Serve(const ServerOptions& options, device::DeviceLibrary& library, const st
     Server server(io, worker, instrument, options, log);
     if (!server.Listen())
         return 1;
+    if (options.listening)
+        options.listening(server.Endpoints());
     // A hangup (the terminal or the session went away) ends it as cleanly.
     asio::signal_set signals(io, SIGINT, SIGTERM, SIGHUP);
     signals.async_wait([&](const asio::error_code& error, int signal) {

@@ -1,5 +1,7 @@
 #include "scpi/Session.h"
 
+#include "ridodi.h"
+
 #include <utility>
 
 namespace scpi {
@@ -23,8 +25,30 @@ std::uint8_t EventBitOf(int code) {
 } // namespace
 
 Session::Session(const CommandTree& tree, Instrument& instrument)
-    : tree_(tree), instrument_(instrument) {
+    : tree_(tree), instrument_(instrument), client_(++instrument.lastClient) {
     ResetRamps();
+}
+
+Session::~Session() {
+    ReleaseLock();
+}
+
+bool Session::RequestLock() {
+    if (instrument_.lockHolder == 0)
+        instrument_.lockHolder = client_;
+    return instrument_.lockHolder == client_;
+}
+
+bool Session::ReleaseLock() {
+    if (instrument_.lockHolder == client_)
+        instrument_.lockHolder = 0;
+    return instrument_.lockHolder == 0;
+}
+
+LockOwner Session::Owner() const {
+    if (instrument_.lockHolder == 0)
+        return LockOwner::None;
+    return instrument_.lockHolder == client_ ? LockOwner::Self : LockOwner::Other;
 }
 
 void Session::ResetRamps() {
@@ -90,6 +114,13 @@ std::optional<DeviceJob> Session::Advance() {
         const Pending& pending = pending_[next_++];
         Step step = pending.handler(*this, Call{*pending.command, pending.number});
         Record(step);
+        if (step.job && Owner() == LockOwner::Other) {
+            // Refused unsent, through the command's own continuation, so a
+            // block query still answers its empty block.
+            waiting_ = std::move(step.then);
+            Finish(DeviceOutcome{RIDODI_STATUS_BUSY, {}, "the device is locked by another client"});
+            continue;
+        }
         if (step.job) {
             waiting_ = std::move(step.then);
             return std::move(step.job);

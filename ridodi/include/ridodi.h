@@ -30,7 +30,8 @@ extern "C" {
 /* The status codes the library returns. */
 enum {
     RIDODI_STATUS_SUCCESS = 0,
-    RIDODI_STATUS_ACCESS_DENIED = 5, /* no udev rule lets this user open the device */
+    /* no udev rule lets this user open the device, or a sim:NAME file is not the user's */
+    RIDODI_STATUS_ACCESS_DENIED = 5,
     RIDODI_STATUS_NOT_ENOUGH_MEMORY = 8,
     RIDODI_STATUS_GEN_FAILURE = 31,       /* the device stalled or misbehaved */
     RIDODI_STATUS_NOT_SUPPORTED = 50,     /* the board range over USB */
@@ -45,7 +46,7 @@ enum {
 
 /* The forms of a device setting, for help texts. */
 #define RIDODI_DEVICE_SETTING_FORMS                                                                \
-    "sim, usb:VVVV:PPPP, usb:VVVV:PPPP:SERIAL or usb:VVVV:PPPP@BUS-PORT[.PORT...]"
+    "sim, usb:VVVV:PPPP, usb:VVVV:PPPP:SERIAL, usb:VVVV:PPPP@BUS-PORT[.PORT...] or sim:NAME"
 
 /* ---- The process's default device ------------------------------------------------------------
  * Named by RIDODI_DEVICE (else the build's default), read on the first call. */
@@ -110,6 +111,8 @@ RIDODI_API void RidodiSetMessageCallback(RidodiMessageCallback callback, void* c
 
 /* ---- Device settings ------------------------------------------------------------------------- */
 
+/* "sim:NAME" is a simulated device too (RIDODI_SETTING_SIM); its state lives
+ * in a file shared by every process of the user that names it. */
 enum { RIDODI_SETTING_NONE = 0, RIDODI_SETTING_SIM = 1, RIDODI_SETTING_USB = 2 };
 
 typedef struct RidodiSetting {
@@ -145,6 +148,12 @@ RIDODI_API size_t RidodiUdevRule(uint16_t vendor, uint16_t product, char* line, 
  * commands that load it and apply it to those ids only. Written as
  * RidodiUdevRule writes; 0 when memory ran out. */
 RIDODI_API size_t RidodiUdevAdvice(uint16_t vendor, uint16_t product, char* text, size_t size);
+
+/* The names of the user's simulators that keep their state across processes
+ * (the NAME of each "sim:NAME" used so far), in alphabetical order, one a line
+ * without a final newline, written as RidodiUdevRule writes; 0 when there are
+ * none or memory ran out. */
+RIDODI_API size_t RidodiSimulatorNames(char* text, size_t size);
 
 /* ---- Listing attached USB devices ------------------------------------------------------------ */
 

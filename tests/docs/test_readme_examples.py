@@ -98,6 +98,8 @@ def folder(tmp_path):
 def environment(folder, **more):
     env = {k: v for k, v in os.environ.items() if not k.startswith(("RIDODI_", "RAMPCTL"))}
     env["PATH"] = f"{folder / 'bin'}:{env.get('PATH', '/usr/bin:/bin')}"
+    # A sim:NAME example keeps its state here, not in the user's own folder.
+    env["XDG_RUNTIME_DIR"] = str(folder)
     env.update(more)
     return env
 

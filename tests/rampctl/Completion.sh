@@ -7,6 +7,10 @@
 set -u
 completion=$1 rampctl=$2 host=${3:-}
 failed=0
+# A runtime folder of its own, so that only the named simulators made here are offered.
+XDG_RUNTIME_DIR=$(mktemp -d)
+export XDG_RUNTIME_DIR
+trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
 # What bash would offer for the line, sorted, one blank between.
 offers() {
@@ -38,6 +42,8 @@ check "$rampctl --device sim stop " "0 1 2 all"
 check "$rampctl udev-rule 1234:abcd --i" "--install"
 check "$rampctl read --l" "--length"
 check "$rampctl read --index " ""
+"$rampctl" --device sim:lab tick 1000 || failed=1
+check "$rampctl --device s" "sim sim:lab"
 
 # Every long option --help-all lists, the program's and each command's: the
 # completion's lists are written by hand, and must not fall behind.

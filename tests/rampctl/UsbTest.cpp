@@ -37,9 +37,11 @@ protected:
     ProcessResult Run(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {RAMPCTL_PATH, "--trace", trace});
         const char* asan = std::getenv("ASAN_OPTIONS");
-        return RunProcess(arguments, {"LD_PRELOAD=libumockdev-preload.so.0",
-                                      "ASAN_OPTIONS=" + std::string(asan ? asan : "") +
-                                          ":verify_asan_link_order=0"});
+        // A runtime folder of its own: no named simulator of the user's is listed.
+        return RunProcess(
+            arguments,
+            {"XDG_RUNTIME_DIR=" + runtime, "LD_PRELOAD=libumockdev-preload.so.0",
+             "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0"});
     }
 
     ridodi::SimulatedDevice firstDevice;
@@ -48,6 +50,7 @@ protected:
     UsbEmulator second{UsbIdentity{0x1234, 0x5678, "EMU0002", 1, 3, "4.2"}};
     TemporaryFolder folder;
     const std::string trace = folder.path("trace");
+    const std::string runtime = folder.path("");
 };
 
 TEST_F(RampctlUsb, ListsTwinsByPlaceWithTheirSerials) {
@@ -115,6 +118,27 @@ TEST_F(RampctlUsb, ListsHubsOnlyWhenAskedAndTheSimulatedDeviceLast) {
     result = Run({"list", "--all"});
     EXPECT_EQ(result.out, hub + sim);
     EXPECT_EQ(result.err, "");
+}
+
+// `sim` forgets with its process; `sim:NAME` goes on in the next one, and
+// is listed after `sim` once used.
+TEST_F(RampctlUsb, ANamedSimulatorKeepsItsStateAcrossProcessesAndIsListed) {
+    ASSERT_EQ(Run({"--device", "sim", "tick", "10000"}).exitStatus, 0);
+    EXPECT_EQ(Run({"--device", "sim", "read"}).out.substr(33, 5), "40 06"); // 2500 Hz again
+    ASSERT_EQ(Run({"--device", "sim:bench", "tick", "10000"}).exitStatus, 0);
+    ASSERT_EQ(Run({"--device", "sim:bench", "ramp", "--dac", "1", "--bias", "258"}).exitStatus, 0);
+    const ProcessResult read = Run({"--device", "sim:bench", "read", "--index", "1"});
+    EXPECT_EQ(read.exitStatus, 0) << read.err;
+    EXPECT_EQ(read.out.substr(0, 18), "01 01 02 01 87 13 ") << read.out; // running, bias 0x102
+    EXPECT_EQ(read.out.substr(33, 5), "90 01") << read.out;              // 10 kHz: divisor 400
+
+    const ProcessResult list = Run({"list", "--all"});
+    const std::string simulated =
+        "sim product=\"Simulated ramp generator (built into the device library)\" access=yes\n"
+        "sim:bench product=\"Simulated ramp generator (state kept across processes)\" "
+        "access=yes\n";
+    EXPECT_EQ(list.out.substr(list.out.size() - std::min(list.out.size(), simulated.size())),
+              simulated);
 }
 
 TEST_F(RampctlUsb, ChoosesATwinBySerialOrByPortPath) {

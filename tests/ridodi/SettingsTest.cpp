@@ -15,7 +15,10 @@ using namespace ridodi;
 
 TEST(DeviceSetting, AcceptedForms) {
     EXPECT_TRUE(std::holds_alternative<NoDevice>(*parseDeviceSetting("").value));
-    EXPECT_TRUE(std::holds_alternative<SimDevice>(*parseDeviceSetting("sim").value));
+    EXPECT_EQ(std::get<SimDevice>(*parseDeviceSetting("sim").value).name, "");
+    EXPECT_EQ(std::get<SimDevice>(*parseDeviceSetting("sim:bench2").value).name, "bench2");
+    EXPECT_EQ(std::get<SimDevice>(*parseDeviceSetting("sim:A.b_c-9").value).name, "A.b_c-9");
+    EXPECT_TRUE(parseDeviceSetting("sim:" + std::string(64, 'n')).value);
 
     const auto plain = std::get<UsbDevice>(*parseDeviceSetting("usb:1234:abCD").value);
     EXPECT_EQ(plain.vendor, 0x1234);
@@ -47,14 +50,16 @@ TEST(DeviceSetting, AcceptedForms) {
 }
 
 TEST(DeviceSetting, MalformedNamesTheBadText) {
-    for (const char* bad :
-         {"SIM", " sim", "sim ", "usb", "usb:", "usb:1234", "usb:1234:", "usb:123:4567",
-          "usb:12345:4567", "usb:1234:567", "usb:12g4:4567", "usb:+123:4567", "usb:0x12:4567",
-          "usb:1234:5678:", "hid:1234:5678", "usb:1234:5678x", "usb:12345678"}) {
+    for (const std::string& bad : std::vector<std::string>{
+             "SIM", " sim", "sim ", "usb", "usb:", "usb:1234", "usb:1234:", "usb:123:4567",
+             "usb:12345:4567", "usb:1234:567", "usb:12g4:4567", "usb:+123:4567", "usb:0x12:4567",
+             "usb:1234:5678:", "hid:1234:5678", "usb:1234:5678x", "usb:12345678",
+             // A simulator's name becomes a file name: nothing that climbs, hides or is empty.
+             "sim:", "sim:.x", "sim:-x", "sim:..", "sim:../x", "sim:a/b", "sim:a b", "sim:x\n",
+             "sim:" + std::string(65, 'n'), "SIM:x"}) {
         const auto parsed = parseDeviceSetting(bad);
         EXPECT_FALSE(parsed.value) << bad;
-        EXPECT_NE(parsed.error.find("'" + std::string(bad) + "'"), std::string::npos)
-            << parsed.error;
+        EXPECT_NE(parsed.error.find("'" + bad + "'"), std::string::npos) << parsed.error;
     }
 }
 
@@ -70,7 +75,8 @@ TEST(DeviceSetting, MalformedPlaceIsAMalformedSetting) {
         EXPECT_FALSE(parsed.value) << bad;
         EXPECT_EQ(parsed.error, "'" + std::string(bad) +
                                     "' names no device; use sim, usb:VVVV:PPPP, "
-                                    "usb:VVVV:PPPP:SERIAL or usb:VVVV:PPPP@BUS-PORT[.PORT...]");
+                                    "usb:VVVV:PPPP:SERIAL, usb:VVVV:PPPP@BUS-PORT[.PORT...] "
+                                    "or sim:NAME");
     }
 }
 

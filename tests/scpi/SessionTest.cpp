@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,46 @@ TEST_F(SessionTest, CommonCommandsKeepTheStatusRegisters) {
     session.InputOverrun();
     EXPECT_EQ(Run("SYST:ERR?"),
               "-363,\"Input buffer overrun;the message was longer than the server takes\"\n");
+}
+
+// Two clients on one instrument: while one holds the lock, the other's
+// commands that would reach the device fail unsent with 170, and its own
+// fields, queue and identity still answer.
+TEST_F(SessionTest, TheLockKeepsTheDeviceToItsHolder) {
+    std::optional<scpi::Session> holder;
+    holder.emplace(scpi::InstrumentTree(), instrument);
+    scpi::Session& other = *holder;
+    const auto run = [&](scpi::Session& s, std::string_view message) {
+        s.Begin(message);
+        while (auto job = s.Advance())
+            s.Finish(scpi::RunJob(library, *job));
+        return s.TakeResponse();
+    };
+    EXPECT_EQ(Run("SYST:LOCK:OWN?"), "NONE\n");
+    EXPECT_EQ(Run("SYST:LOCK:REQ?;OWN?;REQ?"), "1;SELF;1\n"); // asking again keeps it
+    EXPECT_EQ(run(other, "SYST:LOCK:REQ?;OWN?"), "0;OTHER\n");
+
+    EXPECT_EQ(run(other, "DAC0:STAR;:DAC0:RAMP:BIAS 7;BIAS?;:DAC1:STAT?;:TICK 1000;:TICK?;*IDN?"),
+              "7;#10;2500;rampgen,RAMPGEN-3DAC,sim,1.0\n");
+    EXPECT_TRUE(library.calls.empty());
+    const std::string locked =
+        "170,\"The requested resource is in use.;the device is locked by another client\"";
+    EXPECT_EQ(run(other, "SYST:ERR?;ERR?;ERR?;ERR?"),
+              locked + ";" + locked + ";" + locked + ";0,\"No error\"\n");
+    EXPECT_EQ(run(other, "SYST:LOCK:REL;:SYST:ERR?"),
+              "-221,\"Settings conflict;the lock is held by another client\"\n");
+
+    Run("DAC2:STOP");
+    EXPECT_EQ(library.calls.size(), 1u);
+    Run("SYST:LOCK:REL");
+    EXPECT_EQ(run(other, "SYST:LOCK:OWN?;:DAC1:STOP;:SYST:ERR?"), "NONE;0,\"No error\"\n");
+    EXPECT_EQ(library.calls.size(), 2u);
+
+    // A session that ends lets go of its lock.
+    EXPECT_EQ(run(other, "SYST:LOCK:REQ?"), "1\n");
+    EXPECT_EQ(Run("SYST:LOCK:OWN?"), "OTHER\n");
+    holder.reset();
+    EXPECT_EQ(Run("SYST:LOCK:OWN?"), "NONE\n");
 }
 
 } // namespace

@@ -16,14 +16,18 @@ struct ServeWords {
     std::size_t maxClients = 16;
     unsigned idleTimeoutSeconds = 600;
     unsigned messageTimeoutSeconds = 30;
+    bool announce = false;                          // DNS-SD through Avahi
+    std::string claim;                              // instance name; empty: claim nothing
+    std::string claimFolder = "/run/rampctl-serve"; // where the instances' claims meet
 };
 
 // Adds the serve command; choosing it sets `commandName` to "serve".
 void AddServeCommand(CLI::App& app, ServeWords& words, std::string& commandName);
 
 // Serves the default device (RIDODI_DEVICE, as the global options set it)
-// until SIGINT or SIGTERM: 0 then, 1 when it cannot listen, 2 for options
-// that cannot start (an address outside this host without --allow).
+// until SIGINT or SIGTERM: 0 then, 1 when it cannot listen or its device or
+// a port is claimed by another instance, 2 for options that cannot start (an
+// address outside this host without --allow).
 int RunServe(const ServeWords& words);
 
 } // namespace rampctl

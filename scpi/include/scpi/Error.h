@@ -19,6 +19,7 @@ enum ErrorCode : int {
     MissingParameter = -109,
     UndefinedHeader = -113,
     InvalidBlockData = -161,
+    SettingsConflict = -221,
     DataOutOfRange = -222,
     DataStale = -230,
     IllegalParameterValue = -224,

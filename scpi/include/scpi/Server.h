@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -43,6 +44,9 @@ struct ServerOptions {
     // Complete messages waiting for their turn; past this the server stops
     // reading from the client until it catches up, which TCP passes back.
     std::size_t maxQueuedBytes = 4 * MaxMessageBytes;
+    // Called once every address listens, with the addresses as they are
+    // (a port 0 resolved), before the first client is served.
+    std::function<void(const std::vector<asio::ip::tcp::endpoint>&)> listening;
 };
 
 // Raises the soft limit on open descriptors to what `maxClients` clients

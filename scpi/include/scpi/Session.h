@@ -23,14 +23,19 @@
 
 namespace scpi {
 
-// What all clients share: the identity *IDN? answers, and the tick divisor
-// this server last gave the device (by TICK, *RST or a raw set-tick write).
-// The device cannot be asked for it, and another program may have set it
-// since: until this server sets it, it is unknown.
+// What all clients share: the identity *IDN? answers, the tick divisor
+// this server last gave the device (by TICK, *RST or a raw set-tick write),
+// and which client holds the device's lock. The device cannot be asked for
+// the divisor, and another program may have set it since: until this server
+// sets it, it is unknown.
 struct Instrument {
     std::string identity;
     std::optional<std::uint16_t> tickDivisor{};
+    unsigned lockHolder = 0; // a session's client number; 0: nobody
+    unsigned lastClient = 0;
 };
+
+enum class LockOwner { None, Self, Other };
 
 // A command's outcome: done here (an answer, an error, or nothing), or a
 // job for the device and what to do with its outcome.
@@ -60,6 +65,10 @@ enum StatusBit : std::uint8_t {
 class Session {
 public:
     Session(const CommandTree& tree, Instrument& instrument);
+    // A session that ends lets go of the lock it holds.
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     // Starts a program message. The whole message is parsed and its headers
     // resolved first: a message with any syntax or header error runs none
@@ -91,6 +100,15 @@ public:
     // *RST: the window's ramp fields again.
     void ResetRamps();
 
+    // While one client holds the lock, every other client's command that
+    // would reach the device fails with status 170 and sends nothing;
+    // commands on its own fields and queues still answer.
+    // True when this client holds the lock now (it may have held it already).
+    bool RequestLock();
+    // Lets go of the lock when this client holds it; false when another does.
+    bool ReleaseLock();
+    LockOwner Owner() const;
+
 private:
     struct Pending {
         Handler handler;
@@ -101,6 +119,7 @@ private:
 
     const CommandTree& tree_;
     Instrument& instrument_;
+    unsigned client_;
     ErrorQueue errors_;
     std::uint8_t eventStatus_ = 0;
     std::uint8_t eventEnable_ = 0;
