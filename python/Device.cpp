@@ -44,40 +44,35 @@ std::string ByteListText(const Device::Data& data) {
 Device::Device(const std::optional<std::string>& setting) : setting_(setting.value_or("")) {
     device::Status status = 0;
     std::vector<std::string> messages;
-    {
+    library_ = Converted([&] {
+        // Listing the devices a setting may name can wait for a device that hangs.
         const py::gil_scoped_release release;
-        library_ = device::RidodiLibrary::Open(setting_, status);
-        if (!library_)
+        auto opened = device::RidodiLibrary::Open(setting_, status);
+        if (!opened)
             messages = device::LibraryMessages::Instance().Take();
-    }
+        return opened;
+    });
     if (!library_ && status == RIDODI_STATUS_INVALID_PARAMETER)
         throw py::value_error(messages.empty() ? "'" + setting_ + "' is no device setting"
-                                               : JoinedMessages(messages));
+                                               : device::JoinedMessages(messages));
     if (!library_)
         RaiseDeviceError(status, messages);
 }
 
-void Device::Outcome::note(device::Status callStatus, device::DeviceLibrary& library) {
-    std::vector<std::string> said = library.TakeMessages();
-    if (callStatus != 0 && status == 0) {
-        status = callStatus;
-        messages = std::move(said);
-    }
-}
-
-template <typename Calls> Device::Outcome Device::perform(Calls&& calls) {
-    Outcome outcome;
+device::BatchOutcome Device::perform(const device::DeviceCalls& calls) {
+    device::BatchOutcome outcome;
+    bool open = true;
     {
         // The GIL goes first and the mutex is taken without it, so a thread
         // waiting for the device never holds up the interpreter.
         const py::gil_scoped_release release;
         const std::lock_guard lock(mutex_);
         if (library_)
-            calls(*library_, outcome);
+            outcome = device::RunCalls(*library_, calls);
         else
-            outcome.open = false;
+            open = false;
     }
-    if (!outcome.open)
+    if (!open)
         throw py::value_error("the device '" + setting_ + "' is closed");
     if (outcome.status != 0)
         RaiseDeviceError(outcome.status, outcome.messages);
@@ -90,15 +85,10 @@ bool Device::closed() {
     return !library_;
 }
 
-void Device::sendWrites(const std::vector<device::VendorRequest>& requests) {
-    perform([&](device::DeviceLibrary& library, Outcome& outcome) {
-        for (const auto& request : requests)
-            outcome.note(library.Write(request), library);
-    });
-}
-
 void Device::tick(const py::int_& hz) {
-    sendWrites({Converted([&] { return device::TickRequest(DecimalText(hz)); })});
+    const device::Tick tick =
+        Converted([&] { return device::TickOf(DecimalText(hz), device::Fit::Checked); });
+    perform({device::WriteCall{device::TickRequest(tick)}});
 }
 
 void Device::ramp(const py::int_& dac, const py::int_& bias, const py::int_& amplitude,
@@ -110,15 +100,15 @@ void Device::ramp(const py::int_& dac, const py::int_& bias, const py::int_& amp
                             Fit, ramp);
         return device::RampRequestOf(ramp, !loadOnly);
     });
-    sendWrites({request});
+    perform({device::WriteCall{request}});
 }
 
 void Device::start(const Target& target) {
-    sendWrites(Converted([&] { return device::StartRequests(TargetText(target)); }));
+    perform(device::Writes(Converted([&] { return device::StartRequests(TargetText(target)); })));
 }
 
 void Device::stop(const Target& target) {
-    sendWrites(Converted([&] { return device::StopRequests(TargetText(target)); }));
+    perform(device::Writes(Converted([&] { return device::StopRequests(TargetText(target)); })));
 }
 
 py::bytes Device::read(const py::int_& index, const py::int_& length, const py::int_& value) {
@@ -126,29 +116,23 @@ py::bytes Device::read(const py::int_& index, const py::int_& length, const py::
         return device::ReadRequest(
             {std::nullopt, DecimalText(value), DecimalText(index), DecimalText(length)}, Fit);
     });
-    Outcome outcome = perform([&](device::DeviceLibrary& library, Outcome& result) {
-        device::ReadResult read = library.Read(request);
-        result.received = std::move(read.received);
-        result.note(read.status, library);
-    });
+    const device::BatchOutcome outcome = perform({device::ReadCall{request}});
     const auto& bytes = outcome.received;
     return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 void Device::write(const py::int_& value, const py::int_& index, const Data& data) {
     const std::string byteList = ByteListText(data);
-    sendWrites({Converted([&] {
+    perform({device::WriteCall{Converted([&] {
         return device::WriteRequest(
             {byteList, std::nullopt, DecimalText(value), DecimalText(index)}, Fit);
-    })});
+    })}});
 }
 
 void Device::boardRange(const py::int_& code) {
     const std::uint32_t range =
         Converted([&] { return device::RangeCodeOf(DecimalText(code), Fit); });
-    perform([&](device::DeviceLibrary& library, Outcome& outcome) {
-        outcome.note(library.SetBoardRange(range), library);
-    });
+    perform({device::BoardRangeCall{range}});
 }
 
 void Device::close() {

@@ -5,6 +5,7 @@
 // GIL is let go while the library works, and a mutex keeps one call at a
 // time on a device, so threads may share it.
 
+#include "device/CallBatch.h"
 #include "device/RidodiLibrary.h"
 
 #include <pybind11/pybind11.h>
@@ -43,24 +44,9 @@ public:
     void close();
 
 private:
-    // What the calls on the library gave: the first failing status with
-    // the library's messages about that call, and the bytes a read received.
-    struct Outcome {
-        bool open = true;
-        device::Status status = 0;
-        std::vector<std::string> messages;
-        device::Bytes received;
-
-        // Takes the call's messages right after it, so that a later call's
-        // reason never carries them.
-        void note(device::Status callStatus, device::DeviceLibrary& library);
-    };
-
-    // Runs `calls(library, outcome)` without the GIL, under the device's
-    // mutex, then raises, with the GIL back, for a closed device or a failure.
-    template <typename Calls> Outcome perform(Calls&& calls);
-    // Every request is sent even after one fails; the first failure is raised.
-    void sendWrites(const std::vector<device::VendorRequest>& requests);
+    // Makes the calls without the GIL, under the device's mutex, then
+    // raises, with the GIL back, for a closed device or the first failure.
+    device::BatchOutcome perform(const device::DeviceCalls& calls);
 
     std::mutex mutex_;
     std::unique_ptr<device::RidodiLibrary> library_; // null once closed

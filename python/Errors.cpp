@@ -1,7 +1,7 @@
 #include "Errors.h"
 
+#include "device/CallBatch.h"
 #include "device/StatusText.h"
-#include "text/Joined.h"
 #include "text/Trim.h"
 
 namespace rampgen_python {
@@ -31,19 +31,16 @@ void AddDeviceError(py::module_& module) {
     module.add_object("DeviceError", py::handle(deviceErrorType));
 }
 
-std::string JoinedMessages(const std::vector<std::string>& messages) {
-    return text::Joined(messages, "; ");
-}
-
 void RaiseDeviceError(device::Status status, const std::vector<std::string>& messages) {
     // A code the system table does not know leaves "234: "; the message
     // should not end in a blank.
     const std::string text = device::StatusText(status);
-    const py::object reason =
-        messages.empty() ? py::object(py::none()) : py::object(py::str(JoinedMessages(messages)));
+    const py::object reason = messages.empty()
+                                  ? py::object(py::none())
+                                  : py::object(py::str(device::JoinedMessages(messages)));
     std::string message = text::Trim(text);
     if (!messages.empty())
-        message += " (" + JoinedMessages(messages) + ")";
+        message += " (" + device::JoinedMessages(messages) + ")";
     py::object error = py::reinterpret_borrow<py::object>(deviceErrorType)(message);
     error.attr("status") = status;
     error.attr("text") = text;

@@ -39,9 +39,9 @@ py::bytes RampRecord(const py::int_& bias, const py::int_& amplitude, const py::
 RampWaveform WaveformOf(const py::int_& bias, const py::int_& amplitude, const py::int_& up,
                         const py::int_& hold, const py::int_& down, const py::int_& tickHz) {
     const protocol::RampFields fields = FieldsOf(bias, amplitude, up, hold, down);
-    const std::uint16_t divisor =
-        Converted([&] { return device::TickDivisorOf(DecimalText(tickHz)); });
-    return RampWaveform(fields, divisor);
+    const device::Tick tick =
+        Converted([&] { return device::TickOf(DecimalText(tickHz), device::Fit::Checked); });
+    return RampWaveform(fields, tick.divisor);
 }
 
 using Points = std::vector<std::pair<double, std::uint16_t>>;

@@ -1,7 +1,7 @@
 // rampctl: the ramp generator from a terminal and from scripts.
+#include "device/AmbiguousDevice.h"
 #include "device/DeviceSetting.h"
 #include "device/RidodiLibrary.h"
-#include "rampctl/AmbiguousDevice.h"
 #include "rampctl/CommandLine.h"
 #include "rampctl/Output.h"
 #include "rampctl/Run.h"
@@ -41,8 +41,7 @@ constexpr const char* NoDeviceHint =
     "or a USB device's setting as 'rampctl list' prints it (its first word)";
 
 bool NoDeviceNamed() {
-    const char* named = std::getenv("RIDODI_DEVICE");
-    return (named == nullptr || *named == '\0') && device::BuildDefaultDevice().empty();
+    return device::DefaultDeviceSetting().empty();
 }
 
 int Run(int argc, char** argv) {
@@ -52,8 +51,7 @@ int Run(int argc, char** argv) {
     const auto& invocation = std::get<rampctl::Invocation>(parsed);
     SetLibraryEnvironment(invocation.options);
     if (ReachesTheDevice(invocation)) {
-        const char* named = std::getenv("RIDODI_DEVICE");
-        if (const auto ambiguous = rampctl::AmbiguousDevice(named != nullptr ? named : "")) {
+        if (const auto ambiguous = device::AmbiguousDevice("")) {
             std::fprintf(stderr, "rampctl: %s\n", ambiguous->c_str());
             return rampctl::UsageFailed;
         }

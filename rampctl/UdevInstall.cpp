@@ -2,8 +2,8 @@
 // administrator's rules live, loaded, and applied to those devices only.
 #include "device/UsbDevices.h"
 #include "rampctl/Execute.h"
+#include "rampctl/WholeFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,41 +46,6 @@ std::string ThisProgram() {
 
 std::string SystemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
-}
-
-// Written beside the rule and renamed over it, so udev never reads half a
-// file; 0644 whatever the umask, as udev's rules are world-readable.
-std::string WriteAtomically(const std::string& path, const std::string& text) {
-    const std::string::size_type slash = path.rfind('/');
-    std::string temporary = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return SystemError("cannot write in " + path.substr(0, slash));
-    std::string failure;
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (failure.empty() && left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            failure = SystemError("cannot write " + temporary);
-        else {
-            data += written;
-            left -= static_cast<std::size_t>(written);
-        }
-    }
-    if (failure.empty() && ::fchmod(fd, 0644) != 0)
-        failure = SystemError("cannot set the mode of " + temporary);
-    if (failure.empty() && ::fsync(fd) != 0)
-        failure = SystemError("cannot write " + temporary);
-    if (::close(fd) != 0 && failure.empty())
-        failure = SystemError("cannot write " + temporary);
-    if (failure.empty() && ::rename(temporary.c_str(), path.c_str()) != 0)
-        failure = SystemError("cannot rename " + temporary + " to " + path);
-    if (!failure.empty())
-        ::unlink(temporary.c_str());
-    return failure;
 }
 
 // Runs the program with these arguments, no shell between: the ids are
@@ -135,7 +100,8 @@ Outcome InstallUdevRule(const UsbIds& ids) {
         outcome.failure = SystemError("cannot make " + folder);
         return outcome;
     }
-    if (std::string failure = WriteAtomically(path, rule); !failure.empty()) {
+    // udev's rules are world-readable, whatever the umask.
+    if (std::string failure = WriteWholeFile(path, rule, 0644); !failure.empty()) {
         outcome.failure = failure;
         return outcome;
     }

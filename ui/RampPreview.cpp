@@ -48,8 +48,8 @@ void RampPreview::refresh() {
                              Text(form_.AmplitudeEdit), Text(form_.RampDurationEdit),
                              Text(form_.HoldDurationEdit), Text(form_.OuttroDurationEdit)},
                             device::Fit::LowBits, ramp);
-        const std::uint16_t divisor = device::TickDivisorOf(Text(form_.HzEdit));
-        wave_.emplace(ramp.fields, divisor);
+        const device::Tick tick = device::TickOf(Text(form_.HzEdit), device::Fit::LowBits);
+        wave_.emplace(ramp.fields, tick.divisor);
         error_.clear();
     } catch (const std::exception& error) {
         // text::ConversionError or device::CommandError from a field; shown,

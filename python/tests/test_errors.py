@@ -13,7 +13,8 @@ RAMPCTL = os.environ.get("RAMPCTL")
 REFUSED = [
     ("bias above its field", lambda d: d.ramp(bias=70000),
      "'70000' is out of range for bias; use 0 to 65535."),
-    ("a negative dac", lambda d: d.ramp(dac=-1), "'-1' is out of range for dac; use 0 to 65535."),
+    ("a negative dac", lambda d: d.ramp(dac=-1), "'-1' is out of range for dac; use 0 to 2."),
+    ("a dac there is none of", lambda d: d.ramp(dac=3), "'3' is out of range for dac; use 0 to 2."),
     ("ramp-down is one byte", lambda d: d.ramp(down=256),
      "'256' is out of range for ramp-down; use 0 to 255."),
     ("beyond 32 bits", lambda d: d.ramp(up=2**40), "'1099511627776' is not a valid integer value."),
@@ -27,8 +28,8 @@ REFUSED = [
      "'-1' is out of range for range; use 0 to 2147483647."),
     ("no such DAC", lambda d: d.start(3), "'3' is not a DAC; use 0, 1, 2 or all."),
     ("no such DAC word", lambda d: d.stop("every"), "'every' is not a valid integer value."),
-    ("a tick rate of 0", lambda d: d.tick(0), "Division by zero."),
-    ("a tick rate too low", lambda d: d.tick(61), "Tick rate must be between 62 and 4000000 Hz."),
+    ("a tick rate of 0", lambda d: d.tick(0), "'0' is out of range for tick; use 62 to 4000000."),
+    ("a tick rate too low", lambda d: d.tick(61), "'61' is out of range for tick; use 62 to 4000000."),
     ("a byte list", lambda d: d.write(data="01 zz"), "'$zz' is not a valid integer value."),
 ]
 

@@ -23,11 +23,13 @@
 
 namespace scpi {
 
-// What all clients share: the identity *IDN? answers, and the tick divisor
-// the device was last given (the device cannot be asked for it).
+// What all clients share: the identity *IDN? answers, and the tick the
+// device was last given (the device cannot be asked for it).
 struct Instrument {
+    explicit Instrument(std::string identityText) : identity(std::move(identityText)) {}
+
     std::string identity;
-    std::uint16_t tickDivisor = protocol::DefaultTickDivisor;
+    device::Tick tick;
 };
 
 // A command's outcome: done here (an answer, an error, or nothing), or a
