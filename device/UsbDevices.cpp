@@ -3,6 +3,7 @@
 #include "ridodi.h"
 
 #include <new>
+#include <utility>
 
 namespace device {
 
@@ -23,9 +24,25 @@ std::vector<UsbDeviceInfo> ListUsbDevices(std::optional<UsbIds> ids) {
         devices.push_back({d.setting, d.ids, d.vendor, d.product, d.bus, d.port_path,
                            TextOf(d.serial), d.serial_unknown != 0, TextOf(d.manufacturer),
                            TextOf(d.product_name), d.accessible != 0, d.access_denied != 0,
-                           d.problem, d.device_class});
+                           d.problem, d.device_class, false});
     }
     RidodiFreeDeviceList(list);
+    return devices;
+}
+
+std::vector<UsbDeviceInfo> ListDevices(std::optional<UsbIds> ids, bool hubs) {
+    std::vector<UsbDeviceInfo> devices = ListUsbDevices(ids);
+    // A hub is never the ramp generator.
+    if (!hubs)
+        std::erase_if(devices, [](const UsbDeviceInfo& d) { return d.isHub(); });
+    if (!ids) {
+        UsbDeviceInfo simulated;
+        simulated.setting = "sim";
+        simulated.productName = "Simulated ramp generator (built into the device library)";
+        simulated.accessible = true;
+        simulated.simulated = true;
+        devices.push_back(std::move(simulated));
+    }
     return devices;
 }
 

@@ -27,16 +27,9 @@ std::vector<device::UsbDeviceInfo> ListDevices(const std::optional<py::int_>& ve
         };
         ids = device::UsbIds{id(*vendor, "vendor"), id(*product, "product")};
     }
-    std::vector<device::UsbDeviceInfo> devices;
-    {
-        // Reading string descriptors can wait for a device that hangs.
-        const py::gil_scoped_release release;
-        devices = device::ListUsbDevices(ids);
-    }
-    // Hubs can never be the ramp generator: hidden, as `rampctl list` hides them.
-    if (!all)
-        std::erase_if(devices, [](const device::UsbDeviceInfo& d) { return d.isHub(); });
-    return devices;
+    // Reading string descriptors can wait for a device that hangs.
+    const py::gil_scoped_release release;
+    return device::ListDevices(ids, all);
 }
 
 std::string Quoted(const std::optional<std::string>& text) {
@@ -48,8 +41,9 @@ std::string Quoted(const std::optional<std::string>& text) {
 void AddListing(py::module_& module) {
     using namespace pybind11::literals;
     using Info = device::UsbDeviceInfo;
-    py::class_<Info>(module, "DeviceInfo",
-                     "One attached USB device, as a row of `rampctl list` shows it.")
+    py::class_<Info>(
+        module, "DeviceInfo",
+        "One attached USB device, or the simulated one, as a row of `rampctl list` shows it.")
         .def_readonly("setting", &Info::setting,
                       "The device setting that names exactly this device, for Device().")
         .def_readonly("serial", &Info::serial, "Its serial number, or None.")
@@ -70,6 +64,8 @@ void AddListing(py::module_& module) {
         .def_readonly("problem", &Info::problem, "Why it cannot be opened; \"\" when it can.")
         .def_property_readonly(
             "hub", [](const Info& info) { return info.isHub(); }, "True for a USB hub.")
+        .def_readonly("simulated", &Info::simulated,
+                      "True for the simulated ramp generator, Device(\"sim\").")
         .def("__repr__", [](const Info& info) {
             return "<rampgen.DeviceInfo " + py::repr(py::str(info.setting)).cast<std::string>() +
                    " serial=" + Quoted(info.serial) +
@@ -78,9 +74,9 @@ void AddListing(py::module_& module) {
 
     module.def("list_devices", &ListDevices, "vendor"_a = py::none(), "product"_a = py::none(),
                py::kw_only(), "all"_a = false,
-               "The attached USB devices in the order of their sockets, as `rampctl list`\n"
-               "shows them; with vendor and product ids, only those devices. Hubs are left\n"
-               "out unless all=True.\n\n"
+               "The attached USB devices in the order of their sockets, then the simulated\n"
+               "ramp generator \"sim\", as `rampctl list` shows them; with vendor and product\n"
+               "ids, only those USB devices. Hubs are left out unless all=True.\n\n"
                "    for d in rampgen.list_devices(0x1d50, 0x6018):\n"
                "        print(d.setting, d.serial, d.access)");
 }
