@@ -20,15 +20,37 @@ namespace rampctl {
 
 namespace {
 
-// Tests point these at a temporary folder and a stand-in for udevadm.
+// Tests point these at a temporary folder and a stand-in for udevadm; a
+// packaged build has no such hooks, so root's environment chooses neither.
+std::string TestHook([[maybe_unused]] const char* variable, const char* otherwise) {
+#ifdef RAMPCTL_TEST_HOOKS
+    const char* hooked = std::getenv(variable);
+    if (hooked != nullptr && *hooked != '\0')
+        return hooked;
+#endif
+    return otherwise;
+}
+
 std::string RulesFolder() {
-    const char* folder = std::getenv("RAMPCTL_UDEV_RULES_DIR");
-    return folder != nullptr && *folder != '\0' ? folder : "/etc/udev/rules.d";
+    return TestHook("RAMPCTL_UDEV_RULES_DIR", "/etc/udev/rules.d");
 }
 
 std::string Udevadm() {
-    const char* program = std::getenv("RAMPCTL_UDEVADM");
-    return program != nullptr && *program != '\0' ? program : "udevadm";
+    return TestHook("RAMPCTL_UDEVADM", "udevadm");
+}
+
+// A word as a POSIX shell reads it back: in single quotes unless it needs none.
+std::string ShellQuoted(const std::string& word) {
+    const bool plain =
+        !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                "abcdefghijklmnopqrstuvwxyz"
+                                                "0123456789_@%+=:,./-") == std::string::npos;
+    if (plain)
+        return word;
+    std::string quoted = "'";
+    for (char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 std::string Hex4(std::uint16_t id) {
@@ -87,8 +109,8 @@ Outcome InstallUdevRule(const UsbIds& ids) {
     const std::string product = Hex4(ids.product);
     const std::string idsText = vendor + ":" + product;
     if (::geteuid() != 0) {
-        outcome.failure = "installing a udev rule needs root; run:\n  sudo " + ThisProgram() +
-                          " udev-rule --install " + idsText;
+        outcome.failure = "installing a udev rule needs root; run:\n  sudo " +
+                          ShellQuoted(ThisProgram()) + " udev-rule --install " + idsText;
         return outcome;
     }
     const std::string folder = RulesFolder();

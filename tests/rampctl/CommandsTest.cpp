@@ -159,6 +159,40 @@ struct ErrorCase {
 };
 
 // Nothing is sent for any of them, so the library is never even called.
+// A plot is written whole or not at all: a write cut short (here by a file
+// size limit) leaves the old picture as it was and nothing beside it.
+TEST_F(Rampctl, PlotIsWrittenWholeOrNotAtAll) {
+    const std::string svg = folder.path("ramp.svg");
+    ProcessResult result = Run({"ramp", "--dry-run", "--plot", svg});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const std::vector<std::string> whole = FileLines(svg);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(whole.back(), "</svg>");
+
+    const std::string old = folder.write("old.svg", "old\n");
+    result = RunProcess({"sh", "-c",
+                         "trap '' XFSZ; ulimit -f 1; exec \"$0\" --device sim ramp --dry-run "
+                         "--plot \"$1\"",
+                         RAMPCTL_PATH, old});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("cannot write '" + old + "'"), std::string::npos) << result.err;
+    EXPECT_EQ(FileLines(old), std::vector<std::string>{"old"});
+    EXPECT_EQ(RunProcess({"ls", "-A", folder.path("")}).out, "old.svg\nramp.svg\ntrace\n");
+
+    // "-" is standard output, the picture alone; a name that promises
+    // another format is refused before anything is written.
+    result = Run({"ramp", "--dry-run", "--plot", "-"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out.rfind("<?xml", 0), 0u);
+    EXPECT_EQ(result.out.substr(result.out.size() - 7), "</svg>\n");
+    result = Run({"ramp", "--dry-run", "--plot", folder.path("ramp.png")});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, "'" + folder.path("ramp.png") +
+                              "' is no SVG file name; --plot writes SVG: name a file ending in "
+                              ".svg, or - for standard output.\n");
+    EXPECT_EQ(RunProcess({"ls", "-A", folder.path("")}).out, "old.svg\nramp.svg\ntrace\n");
+}
+
 TEST_F(Rampctl, ArgumentErrorsExitWith2AndSendNothing) {
     const ErrorCase cases[] = {
         {{"read", "--length", "$zz"}, "'$zz' is not a valid integer value.\n"},
@@ -293,17 +327,24 @@ TEST_F(Rampctl, TraceTimeStampsEachLine) {
 }
 
 TEST_F(Rampctl, TheLibrarysReasonComesWithTheStatus) {
-    // No device named anywhere: the library says why, rampctl the status text
-    // and how to name one here: --device first, and where to find a setting.
+    // No device named anywhere: rampctl says how to name one here first
+    // (--device, and where to find a setting), then the library why, and the
+    // status text.
     const ProcessResult result = RunProcess({RAMPCTL_PATH, "start", "0"});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err,
-              "ridodi: no device named: set RIDODI_DEVICE=sim for the simulated ramp "
-              "generator, or RIDODI_DEVICE=usb:VVVV:PPPP for a USB device\n"
-              "1167: The device is not connected.\n"
               "rampctl: name a device with --device: --device sim for the simulated ramp "
               "generator,\nor a USB device's setting as 'rampctl list' prints it (its first "
-              "word)\n");
+              "word)\n"
+              "ridodi: no device named: set RIDODI_DEVICE=sim for the simulated ramp "
+              "generator, or RIDODI_DEVICE=usb:VVVV:PPPP for a USB device\n"
+              "1167: The device is not connected.\n");
+    // A script whose dry run fails on its plot reached no device: no hint.
+    TemporaryFolder here;
+    const ProcessResult plot = RunProcess(
+        {RAMPCTL_PATH, "-f", "-"}, {}, "ramp --dry-run --plot " + here.path("none/x.svg") + "\n");
+    EXPECT_EQ(plot.exitStatus, 1);
+    EXPECT_EQ(plot.err.find("--device"), std::string::npos) << plot.err;
     // A device that is named but absent gets no such hint: naming it is not the fault.
     const ProcessResult absent = RunProcess({RAMPCTL_PATH, "--device", "usb:0000:0001", "read"});
     EXPECT_EQ(absent.exitStatus, 1);
