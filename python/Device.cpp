@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "FastRead.h"
+#include "GilReleased.h"
 #include "device/LibraryMessages.h"
 #include "device/Requests.h"
 #include "ridodi.h"
@@ -9,6 +10,11 @@
 
 #include <pybind11/stl.h>
 
+#include <pthread.h>
+
+#include <atomic>
+#include <cstring>
+#include <stdexcept>
 #include <utility>
 
 namespace rampgen_python {
@@ -19,16 +25,16 @@ constexpr device::Fit Fit = device::Fit::Checked;
 
 // An int goes over as its decimal text.
 std::string TargetText(const Device::Target& target) {
-    if (const auto* number = std::get_if<py::int_>(&target))
+    if (const auto* number = std::get_if<Integer>(&target))
         return DecimalText(*number);
-    return std::get<std::string>(target);
+    return Utf8(std::get<Text>(target));
 }
 
 // A str is a byte list as the window types it ("01 02", "1,2"); anything
 // with the buffer protocol (bytes, bytearray, memoryview) is the bytes themselves.
 std::string ByteListText(const Device::Data& data) {
-    if (const auto* typed = std::get_if<py::str>(&data))
-        return typed->cast<std::string>();
+    if (const auto* typed = std::get_if<Text>(&data))
+        return Utf8(*typed);
     const py::buffer& buffer = std::get<py::buffer>(data);
     Py_buffer view;
     if (PyObject_GetBuffer(buffer.ptr(), &view, PyBUF_SIMPLE) != 0)
@@ -39,14 +45,62 @@ std::string ByteListText(const Device::Data& data) {
     return text::BytesToHexText(bytes);
 }
 
+// Counts the forks this process is the child of; a Device opened in an
+// earlier generation is not this process's to use.
+std::atomic<unsigned> forkGeneration{0};
+
+void CountFork() {
+    forkGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+unsigned ForkGeneration() {
+    static const int registered = pthread_atfork(nullptr, nullptr, &CountFork);
+    (void)registered;
+    return forkGeneration.load(std::memory_order_relaxed);
+}
+
 } // namespace
 
-Device::Device(const std::optional<std::string>& setting) : setting_(setting.value_or("")) {
+void* Device::operator new(std::size_t size) {
+    void* memory = ::operator new(size);
+    std::memset(memory, 0, size);
+    return memory;
+}
+
+void Device::operator delete(void* memory) {
+    ::operator delete(memory);
+}
+
+Device::~Device() {
+    if (forkGeneration_ != ForkGeneration())
+        (void)library_.release();
+}
+
+void Device::checkUsable() const {
+    checkConstructed();
+    if (forkGeneration_ != ForkGeneration())
+        throw std::runtime_error("this rampgen.Device was opened before the process forked; "
+                                 "open the device again in this process");
+}
+
+void Device::checkConstructed() const {
+    if (!constructed_)
+        throw py::type_error("this rampgen.Device was never initialised: Device.__init__() was "
+                             "not called");
+}
+
+const std::string& Device::setting() const {
+    checkConstructed();
+    return setting_;
+}
+
+Device::Device(const std::optional<Text>& setting)
+    : forkGeneration_(ForkGeneration()), setting_(setting ? Utf8(*setting) : "") {
     device::Status status = 0;
     std::vector<std::string> messages;
     library_ = Converted([&] {
         // Listing the devices a setting may name can wait for a device that hangs.
-        const py::gil_scoped_release release;
+        const GilReleased release;
         auto opened = device::RidodiLibrary::Open(setting_, status);
         if (!opened)
             messages = device::LibraryMessages::Instance().Take();
@@ -60,12 +114,13 @@ Device::Device(const std::optional<std::string>& setting) : setting_(setting.val
 }
 
 device::BatchOutcome Device::perform(const device::DeviceCalls& calls) {
+    checkUsable();
     device::BatchOutcome outcome;
     bool open = true;
     {
         // The GIL goes first and the mutex is taken without it, so a thread
         // waiting for the device never holds up the interpreter.
-        const py::gil_scoped_release release;
+        const GilReleased release;
         const std::lock_guard lock(mutex_);
         if (library_)
             outcome = device::RunCalls(*library_, calls);
@@ -80,19 +135,22 @@ device::BatchOutcome Device::perform(const device::DeviceCalls& calls) {
 }
 
 bool Device::closed() {
-    const py::gil_scoped_release release;
+    checkConstructed();
+    if (forkGeneration_ != ForkGeneration())
+        return !library_;
+    const GilReleased release;
     const std::lock_guard lock(mutex_);
     return !library_;
 }
 
-void Device::tick(const py::int_& hz) {
+void Device::tick(const Integer& hz) {
     const device::Tick tick =
         Converted([&] { return device::TickOf(DecimalText(hz), device::Fit::Checked); });
     perform({device::WriteCall{device::TickRequest(tick)}});
 }
 
-void Device::ramp(const py::int_& dac, const py::int_& bias, const py::int_& amplitude,
-                  const py::int_& up, const py::int_& hold, const py::int_& down, bool loadOnly) {
+void Device::ramp(const Integer& dac, const Integer& bias, const Integer& amplitude,
+                  const Integer& up, const Integer& hold, const Integer& down, bool loadOnly) {
     const device::VendorRequest request = Converted([&] {
         device::Ramp ramp;
         device::ConvertRamp({DecimalText(dac), DecimalText(bias), DecimalText(amplitude),
@@ -111,7 +169,7 @@ void Device::stop(const Target& target) {
     perform(device::Writes(Converted([&] { return device::StopRequests(TargetText(target)); })));
 }
 
-py::bytes Device::read(const py::int_& index, const py::int_& length, const py::int_& value) {
+py::bytes Device::read(const Integer& index, const Integer& length, const Integer& value) {
     const device::VendorRequest request = Converted([&] {
         return device::ReadRequest(
             {std::nullopt, DecimalText(value), DecimalText(index), DecimalText(length)}, Fit);
@@ -121,7 +179,7 @@ py::bytes Device::read(const py::int_& index, const py::int_& length, const py::
     return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-void Device::write(const py::int_& value, const py::int_& index, const Data& data) {
+void Device::write(const Integer& value, const Integer& index, const Data& data) {
     const std::string byteList = ByteListText(data);
     perform({device::WriteCall{Converted([&] {
         return device::WriteRequest(
@@ -129,15 +187,22 @@ void Device::write(const py::int_& value, const py::int_& index, const Data& dat
     })}});
 }
 
-void Device::boardRange(const py::int_& code) {
+void Device::boardRange(const Integer& code) {
     const std::uint32_t range =
         Converted([&] { return device::RangeCodeOf(DecimalText(code), Fit); });
     perform({device::BoardRangeCall{range}});
 }
 
 void Device::close() {
+    checkConstructed();
+    if (forkGeneration_ != ForkGeneration()) {
+        // A child of a fork has one thread and the parent's handle: it lets
+        // go of it without the mutex, which may have been copied locked.
+        (void)library_.release();
+        return;
+    }
     std::unique_ptr<device::RidodiLibrary> closing;
-    const py::gil_scoped_release release;
+    const GilReleased release;
     {
         // A call running on another thread ends first: the library's handle
         // may not close under it.
@@ -172,7 +237,7 @@ Use it as a context manager, or call close():
 
 The GIL is let go while the device works, and calls from several threads
 on one Device are made one at a time.)");
-    cls.def(py::init<const std::optional<std::string>&>(), "setting"_a = py::none(),
+    cls.def(py::init<const std::optional<Text>&>(), "setting"_a = py::none(),
             "Opens the device `setting` names (None: the process's default device).\n\n"
             "Raises ValueError, with the library's reason, for a malformed setting.")
         .def_property_readonly("setting", &Device::setting,
@@ -184,7 +249,7 @@ on one Device are made one at a time.)");
              "rate that gives. Raises ValueError for a rate outside 62 to 4000000 Hz.")
         .def("ramp", &Device::ramp, py::kw_only(), "dac"_a = 0, "bias"_a = ramp.bias,
              "amplitude"_a = ramp.amplitude, "up"_a = ramp.rampUp, "hold"_a = ramp.hold,
-             "down"_a = ramp.rampDown, "load_only"_a = false,
+             "down"_a = ramp.rampDown, py::arg("load_only").noconvert() = false,
              "Sends a ramp to a DAC and outputs it now (\"Output ramp now\"), or with\n"
              "load_only=True only stores it (\"Load Ramp Data Only\").\n\n"
              "bias and amplitude are DAC levels; up and hold are ticks (0 to 65535),\n"

@@ -1,5 +1,7 @@
 #include "Errors.h"
 
+#include "Arguments.h"
+
 #include "device/CallBatch.h"
 #include "device/StatusText.h"
 #include "text/Trim.h"
@@ -47,6 +49,17 @@ void RaiseDeviceError(device::Status status, const std::vector<std::string>& mes
     error.attr("reason") = reason;
     PyErr_SetObject(deviceErrorType, error.ptr());
     throw py::error_already_set();
+}
+
+std::string Utf8(const py::handle& text) {
+    Py_ssize_t size = 0;
+    const char* utf8 = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
+    if (utf8 == nullptr) {
+        PyErr_Clear();
+        throw py::value_error("the text " + py::repr(text).cast<std::string>() +
+                              " holds a lone surrogate, which has no UTF-8 form");
+    }
+    return std::string(utf8, static_cast<std::size_t>(size));
 }
 
 std::string DecimalText(const py::int_& number) {

@@ -56,12 +56,16 @@ PyObject* Read(PyObject* self, PyObject* const* args, Py_ssize_t positional, PyO
                              name);
                 return nullptr;
             }
-            if (!PyLong_Check(args[i])) {
+            // Any integer with __index__ (a numpy one too), but never a float.
+            if (!PyIndex_Check(args[i])) {
                 PyErr_Format(PyExc_TypeError, "read() argument '%s' must be int, not %s",
                              Keywords[k], Py_TYPE(args[i])->tp_name);
                 return nullptr;
             }
-            given[k] = py::reinterpret_borrow<py::int_>(args[i]);
+            PyObject* index = PyNumber_Index(args[i]);
+            if (index == nullptr)
+                return nullptr;
+            given[k] = py::reinterpret_steal<py::int_>(index);
         }
         return DeviceOf(self).read(given[0], given[1], given[2]).release().ptr();
     } catch (py::error_already_set& error) {

@@ -1,5 +1,8 @@
 #include "Listing.h"
 
+#include "Arguments.h"
+#include "GilReleased.h"
+
 #include "device/UsbDevices.h"
 
 #include <pybind11/stl.h>
@@ -13,22 +16,23 @@ namespace py = pybind11;
 
 namespace {
 
-std::vector<device::UsbDeviceInfo> ListDevices(const std::optional<py::int_>& vendor,
-                                               const std::optional<py::int_>& product, bool all) {
+std::vector<device::UsbDeviceInfo> ListDevices(const std::optional<Integer>& vendor,
+                                               const std::optional<Integer>& product, bool all) {
     if (vendor.has_value() != product.has_value())
         throw py::value_error("give both vendor and product ids, or neither");
     std::optional<device::UsbIds> ids;
     if (vendor) {
-        const auto id = [](const py::int_& number, const char* name) {
-            const long long value = number.cast<long long>();
-            if (value < 0 || value > 0xFFFF)
+        const auto id = [](const Integer& number, const char* name) {
+            int overflow = 0;
+            const long long value = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+            if (overflow != 0 || value < 0 || value > 0xFFFF)
                 throw py::value_error(std::string("the ") + name + " id must be 0 to 0xFFFF");
             return static_cast<std::uint16_t>(value);
         };
         ids = device::UsbIds{id(*vendor, "vendor"), id(*product, "product")};
     }
     // Reading string descriptors can wait for a device that hangs.
-    const py::gil_scoped_release release;
+    const GilReleased release;
     return device::ListDevices(ids, all);
 }
 

@@ -67,6 +67,53 @@ def test_wrong_types_are_type_errors(sim, trace):
     assert trace.take() == []
 
 
+class Index:
+    """An integer as numpy's are: not an int, but with __index__."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+
+def test_any_integer_with_index_is_taken(sim, trace):
+    sim.tick(Index(3000))
+    sim.ramp(dac=Index(1), load_only=True)
+    assert len(sim.read(index=Index(1), length=Index(16))) == 16
+    assert rampgen.waveform(tick_hz=Index(3000)).divisor == 1333
+    heads = [" ".join(line.split()[:4]) for line in trace.take()]
+    assert heads == ["GenericVendorWrite request=C6 value=8000 index=0535",
+                     "GenericVendorWrite request=C6 value=0000 index=0001",
+                     "GenericVendorRead request=C6 value=0000 index=0001"]
+
+
+@pytest.mark.parametrize("call, error", [
+    (lambda d: d.ramp(load_only=1), TypeError),
+    (lambda d: d.ramp(load_only="no"), TypeError),
+    (lambda d: d.start(b"all"), TypeError),
+    (lambda d: rampgen.Device(b"sim"), TypeError),
+    (lambda d: rampgen.Device("sim\udc80"), ValueError),
+    (lambda d: d.write(data="01 \udc80"), ValueError),
+    (lambda d: d.stop("\udc80"), ValueError),
+    (lambda d: rampgen.list_devices(2**70, 0), ValueError),
+    (lambda d: rampgen.list_devices(0, -(2**70)), ValueError),
+], ids=["load_only 1", "load_only str", "bytes DAC", "bytes setting", "surrogate setting",
+        "surrogate byte list", "surrogate DAC", "vendor 2**70", "product -2**70"])
+def test_what_is_no_integer_bool_or_text_is_refused_unsent(sim, trace, call, error):
+    with pytest.raises(error):
+        call(sim)
+    assert trace.take() == []
+
+
+def test_a_device_never_initialised_raises_type_error_on_every_use():
+    device = rampgen.Device.__new__(rampgen.Device)
+    for use in (lambda: device.tick(2500), lambda: device.read(), repr,
+                lambda: device.closed, lambda: device.setting, lambda: device.close()):
+        with pytest.raises(TypeError, match="__init__"):
+            use() if use is not repr else repr(device)
+
+
 def test_a_device_status_raises_device_error(sim, trace):
     # The simulator refuses a read with a value it does not know.
     with pytest.raises(rampgen.DeviceError) as raised:
