@@ -239,7 +239,9 @@ The GIL is let go while the device works, and calls from several threads
 on one Device are made one at a time.)");
     cls.def(py::init<const std::optional<Text>&>(), "setting"_a = py::none(),
             "Opens the device `setting` names (None: the process's default device).\n\n"
-            "Raises ValueError, with the library's reason, for a malformed setting.")
+            "Raises ValueError, with the library's reason, for a malformed setting, and\n"
+            "for a setting that names several attached devices (usb:VVVV:PPPP with two\n"
+            "such devices plugged in): the message lists a setting for each.")
         .def_property_readonly("setting", &Device::setting,
                                "The device setting it was opened with (\"\" for the default).")
         .def_property_readonly("closed", &Device::closed, "True once close() was called.")
