@@ -102,10 +102,10 @@ Device::Device(const std::optional<Text>& setting)
         // Listing the devices a setting may name can wait for a device that hangs.
         const GilReleased release;
         auto opened = device::RidodiLibrary::Open(setting_, status);
-        if (!opened)
-            messages = device::LibraryMessages::Instance().Take();
+        messages = device::LibraryMessages::Instance().Take();
         return opened;
     });
+    LogLibraryMessages(messages);
     if (!library_ && status == RIDODI_STATUS_INVALID_PARAMETER)
         throw py::value_error(messages.empty() ? "'" + setting_ + "' is no device setting"
                                                : device::JoinedMessages(messages));
@@ -129,6 +129,7 @@ device::BatchOutcome Device::perform(const device::DeviceCalls& calls) {
     }
     if (!open)
         throw py::value_error("the device '" + setting_ + "' is closed");
+    LogLibraryMessages(outcome.messages);
     if (outcome.status != 0)
         RaiseDeviceError(outcome.status, outcome.messages);
     return outcome;

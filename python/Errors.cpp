@@ -33,6 +33,14 @@ void AddDeviceError(py::module_& module) {
     module.add_object("DeviceError", py::handle(deviceErrorType));
 }
 
+void LogLibraryMessages(const std::vector<std::string>& messages) {
+    if (messages.empty())
+        return;
+    const py::object logger = py::module_::import("logging").attr("getLogger")("rampgen");
+    for (const std::string& message : messages)
+        logger.attr("warning")("%s", message);
+}
+
 void RaiseDeviceError(device::Status status, const std::vector<std::string>& messages) {
     // A code the system table does not know leaves "234: "; the message
     // should not end in a blank.

@@ -3,6 +3,8 @@
 #include "Arguments.h"
 #include "GilReleased.h"
 
+#include "Errors.h"
+#include "device/LibraryMessages.h"
 #include "device/UsbDevices.h"
 
 #include <pybind11/stl.h>
@@ -31,9 +33,16 @@ std::vector<device::UsbDeviceInfo> ListDevices(const std::optional<Integer>& ven
         };
         ids = device::UsbIds{id(*vendor, "vendor"), id(*product, "product")};
     }
-    // Reading string descriptors can wait for a device that hangs.
-    const GilReleased release;
-    return device::ListDevices(ids, all);
+    std::vector<device::UsbDeviceInfo> devices;
+    std::vector<std::string> messages;
+    {
+        // Reading string descriptors can wait for a device that hangs.
+        const GilReleased release;
+        devices = device::ListDevices(ids, all);
+        messages = device::LibraryMessages::Instance().Take();
+    }
+    LogLibraryMessages(messages);
+    return devices;
 }
 
 std::string Quoted(const std::optional<std::string>& text) {

@@ -1,6 +1,7 @@
 """How calls fail: a device status raises DeviceError, a value the request
 layer refuses raises ValueError with rampctl's text, and a call that raises
 before sending sends nothing."""
+import logging
 import os
 import subprocess
 
@@ -149,6 +150,16 @@ def test_the_librarys_reason_rides_along(trace):
         with pytest.raises(rampgen.DeviceError) as again:
             absent.read()
         assert (again.value.status, again.value.reason) == (1167, None)
+
+
+def test_the_librarys_messages_reach_the_rampgen_logger_not_standard_error(caplog, capfd):
+    with caplog.at_level(logging.WARNING, logger="rampgen"):
+        with rampgen.Device("usb:1d50:6018:NOLOG") as absent:
+            with pytest.raises(rampgen.DeviceError) as raised:
+                absent.read()
+    said = [r.getMessage() for r in caplog.records if r.name == "rampgen"]
+    assert said and "; ".join(said) == raised.value.reason
+    assert "ridodi:" not in capfd.readouterr().err
 
 
 def test_a_malformed_setting_is_a_value_error_with_the_librarys_reason():
