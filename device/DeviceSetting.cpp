@@ -1,8 +1,10 @@
 #include "device/DeviceSetting.h"
 
 #include "ridodi.h"
+#include "text/ConversionError.h"
 
 #include <array>
+#include <cstdlib>
 
 namespace device {
 
@@ -13,6 +15,10 @@ using Why = std::array<char, 1024>;
 
 CheckedSetting CheckDeviceSetting(const std::string& text) {
     CheckedSetting checked;
+    if (text.find('\0') != std::string::npos) {
+        checked.error = text::NulByteError(text).what();
+        return checked;
+    }
     RidodiSetting setting{};
     Why why{};
     if (RidodiParseDeviceSetting(text.c_str(), &setting, why.data(), why.size()) !=
@@ -42,6 +48,11 @@ CheckedTimeout CheckTimeout(const std::string& text) {
 
 std::string BuildDefaultDevice() {
     return RidodiBuildDefaultDevice();
+}
+
+std::string DefaultDeviceSetting() {
+    const char* named = std::getenv("RIDODI_DEVICE");
+    return named != nullptr && *named != '\0' ? named : BuildDefaultDevice();
 }
 
 } // namespace device

@@ -1,5 +1,6 @@
 #include "device/RampCommands.h"
 
+#include <string>
 #include <utility>
 
 namespace device {
@@ -13,7 +14,8 @@ std::uint16_t TickDivisor(std::int32_t rate) {
     // The divisor travels in the 16-bit index: cutting it would set a rate the
     // user never typed, and 0 would make the device divide by zero.
     if (divisor == 0 || divisor > 0xFFFF)
-        throw CommandError("Tick rate must be between 62 and 4000000 Hz");
+        throw CommandError("Tick rate must be between " + std::to_string(MinTickHz) + " and " +
+                           std::to_string(MaxTickHz) + " Hz");
     return static_cast<std::uint16_t>(divisor);
 }
 

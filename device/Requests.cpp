@@ -18,7 +18,10 @@ struct Field {
 constexpr Field RequestField{"request", 0xFF};
 constexpr Field ValueField{"value", 0xFFFF};
 constexpr Field IndexField{"index", 0xFFFF};
-constexpr Field DacField{"dac", 0xFFFF};
+// A script, a client or a Python call that names DAC 3 means a DAC there is
+// none of: refused unsent, as start and stop refuse it. The window keeps its
+// low bits.
+constexpr Field DacField{"dac", protocol::DacCount - 1};
 constexpr Field BiasField{"bias", 0xFFFF};
 constexpr Field AmplitudeField{"amplitude", 0xFFFF};
 constexpr Field RampUpField{"ramp-up", 0xFFFF};
@@ -118,16 +121,34 @@ std::vector<VendorRequest> StopRequests(const std::string& target) {
     return StartOrStop(target, false);
 }
 
-std::uint16_t TickDivisorOf(const Typed& hz) {
-    return TickDivisor(Number(hz, static_cast<std::int32_t>(protocol::DefaultTickHz)));
+Tick TickOf(const Typed& hz, Fit fit) {
+    const std::int32_t asked = Number(hz, static_cast<std::int32_t>(protocol::DefaultTickHz));
+    // The window divides as it always has, 0 included; a script means a rate,
+    // and one the divisor cannot give is out of range like any other field.
+    if (fit == Fit::Checked && (asked < static_cast<std::int64_t>(MinTickHz) ||
+                                asked > static_cast<std::int64_t>(MaxTickHz)))
+        throw RangeError("'" + hz.value_or(std::to_string(asked)) +
+                         "' is out of range for tick; use " + std::to_string(MinTickHz) + " to " +
+                         std::to_string(MaxTickHz));
+    Tick tick;
+    tick.askedHz = static_cast<std::uint32_t>(asked);
+    tick.divisor = TickDivisor(asked);
+    tick.givenHz = static_cast<double>(TickClockHz) / tick.divisor;
+    return tick;
 }
 
-VendorRequest TickRequest(const Typed& hz) {
-    return SetTick(TickDivisorOf(hz));
+std::optional<Tick> TickOfDivisor(std::uint16_t divisor) {
+    if (divisor == 0)
+        return std::nullopt;
+    Tick tick;
+    tick.divisor = divisor;
+    tick.givenHz = static_cast<double>(TickClockHz) / divisor;
+    tick.askedHz = static_cast<std::uint32_t>(tick.givenHz + 0.5);
+    return tick;
 }
 
-double TickRateOf(std::uint16_t divisor) {
-    return static_cast<double>(TickClockHz) / divisor;
+VendorRequest TickRequest(const Tick& tick) {
+    return SetTick(tick.divisor);
 }
 
 std::uint32_t RangeCodeOf(const std::string& code, Fit fit) {

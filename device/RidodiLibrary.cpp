@@ -1,7 +1,9 @@
 #include "device/RidodiLibrary.h"
 
+#include "device/AmbiguousDevice.h"
 #include "device/LibraryMessages.h"
 #include "ridodi.h"
+#include "text/ConversionError.h"
 
 #include <algorithm>
 #include <utility>
@@ -25,6 +27,8 @@ RidodiLibrary::~RidodiLibrary() {
 }
 
 std::unique_ptr<RidodiLibrary> RidodiLibrary::Open(const std::string& setting, Status& status) {
+    text::RefuseNulBytes(setting);
+    RefuseAmbiguousDevice(setting);
     LibraryMessages::Instance();
     RidodiDevice* handle = nullptr;
     status = RidodiOpen(setting.c_str(), &handle);

@@ -1,8 +1,11 @@
 #include "device/UsbDevices.h"
 
+#include "device/SimulatorNames.h"
+
 #include "ridodi.h"
 
 #include <new>
+#include <utility>
 
 namespace device {
 
@@ -23,9 +26,31 @@ std::vector<UsbDeviceInfo> ListUsbDevices(std::optional<UsbIds> ids) {
         devices.push_back({d.setting, d.ids, d.vendor, d.product, d.bus, d.port_path,
                            TextOf(d.serial), d.serial_unknown != 0, TextOf(d.manufacturer),
                            TextOf(d.product_name), d.accessible != 0, d.access_denied != 0,
-                           d.problem, d.device_class});
+                           d.problem, d.device_class, false});
     }
     RidodiFreeDeviceList(list);
+    return devices;
+}
+
+std::vector<UsbDeviceInfo> ListDevices(std::optional<UsbIds> ids, bool hubs) {
+    std::vector<UsbDeviceInfo> devices = ListUsbDevices(ids);
+    // A hub is never the ramp generator.
+    if (!hubs)
+        std::erase_if(devices, [](const UsbDeviceInfo& d) { return d.isHub(); });
+    if (!ids) {
+        const auto simulated = [&](std::string setting, const char* product) {
+            UsbDeviceInfo device;
+            device.setting = std::move(setting);
+            device.productName = product;
+            device.accessible = true;
+            device.simulated = true;
+            devices.push_back(std::move(device));
+        };
+        simulated("sim", "Simulated ramp generator (built into the device library)");
+        // Then the named simulators used so far, whose state outlives a process.
+        for (std::string& setting : NamedSimulatorSettings())
+            simulated(std::move(setting), "Simulated ramp generator (state kept across processes)");
+    }
     return devices;
 }
 

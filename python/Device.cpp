@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "FastRead.h"
+#include "GilReleased.h"
 #include "device/LibraryMessages.h"
 #include "device/Requests.h"
 #include "ridodi.h"
@@ -9,8 +10,13 @@
 
 #include <pybind11/stl.h>
 
+#include <pthread.h>
+
+#include <atomic>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace rampgen_python {
@@ -21,9 +27,9 @@ constexpr device::Fit Fit = device::Fit::Checked;
 
 // An int goes over as its decimal text.
 std::string TargetText(const Device::Target& target) {
-    if (const auto* number = std::get_if<py::int_>(&target))
+    if (const auto* number = std::get_if<Integer>(&target))
         return DecimalText(*number);
-    return std::get<std::string>(target);
+    return Utf8(std::get<Text>(target));
 }
 
 // An int given (a null handle when absent, taking `absent`) as the 32-bit
@@ -52,8 +58,8 @@ device::Typed TypedText(py::handle number) {
 // A str is a byte list as the window types it ("01 02", "1,2"); anything
 // with the buffer protocol (bytes, bytearray, memoryview) is the bytes themselves.
 std::string ByteListText(const Device::Data& data) {
-    if (const auto* typed = std::get_if<py::str>(&data))
-        return typed->cast<std::string>();
+    if (const auto* typed = std::get_if<Text>(&data))
+        return Utf8(*typed);
     const py::buffer& buffer = std::get<py::buffer>(data);
     Py_buffer view;
     if (PyObject_GetBuffer(buffer.ptr(), &view, PyBUF_SIMPLE) != 0)
@@ -64,70 +70,113 @@ std::string ByteListText(const Device::Data& data) {
     return text::BytesToHexText(bytes);
 }
 
+// Counts the forks this process is the child of; a Device opened in an
+// earlier generation is not this process's to use.
+std::atomic<unsigned> forkGeneration{0};
+
+void CountFork() {
+    forkGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+unsigned ForkGeneration() {
+    static const int registered = pthread_atfork(nullptr, nullptr, &CountFork);
+    (void)registered;
+    return forkGeneration.load(std::memory_order_relaxed);
+}
+
 } // namespace
 
-Device::Device(const std::optional<std::string>& setting) : setting_(setting.value_or("")) {
+void* Device::operator new(std::size_t size) {
+    void* memory = ::operator new(size);
+    std::memset(memory, 0, size);
+    return memory;
+}
+
+void Device::operator delete(void* memory) {
+    ::operator delete(memory);
+}
+
+Device::~Device() {
+    if (forkGeneration_ != ForkGeneration())
+        (void)library_.release();
+}
+
+void Device::checkUsable() const {
+    checkConstructed();
+    if (forkGeneration_ != ForkGeneration())
+        throw std::runtime_error("this rampgen.Device was opened before the process forked; "
+                                 "open the device again in this process");
+}
+
+void Device::checkConstructed() const {
+    if (!constructed_)
+        throw py::type_error("this rampgen.Device was never initialised: Device.__init__() was "
+                             "not called");
+}
+
+const std::string& Device::setting() const {
+    checkConstructed();
+    return setting_;
+}
+
+Device::Device(const std::optional<Text>& setting)
+    : forkGeneration_(ForkGeneration()), setting_(setting ? Utf8(*setting) : "") {
     device::Status status = 0;
     std::vector<std::string> messages;
-    {
-        const py::gil_scoped_release release;
-        library_ = device::RidodiLibrary::Open(setting_, status);
-        if (!library_)
-            messages = device::LibraryMessages::Instance().Take();
-    }
+    library_ = Converted([&] {
+        // Listing the devices a setting may name can wait for a device that hangs.
+        const GilReleased release;
+        auto opened = device::RidodiLibrary::Open(setting_, status);
+        messages = device::LibraryMessages::Instance().Take();
+        return opened;
+    });
+    LogLibraryMessages(messages);
     if (!library_ && status == RIDODI_STATUS_INVALID_PARAMETER)
         throw py::value_error(messages.empty() ? "'" + setting_ + "' is no device setting"
-                                               : JoinedMessages(messages));
+                                               : device::JoinedMessages(messages));
     if (!library_)
         RaiseDeviceError(status, messages);
 }
 
-void Device::Outcome::note(device::Status callStatus, device::DeviceLibrary& library) {
-    std::vector<std::string> said = library.TakeMessages();
-    if (callStatus != 0 && status == 0) {
-        status = callStatus;
-        messages = std::move(said);
-    }
-}
-
-template <typename Calls> Device::Outcome Device::perform(Calls&& calls) {
-    Outcome outcome;
+device::BatchOutcome Device::perform(const device::DeviceCalls& calls) {
+    checkUsable();
+    device::BatchOutcome outcome;
+    bool open = true;
     {
         // The GIL goes first and the mutex is taken without it, so a thread
         // waiting for the device never holds up the interpreter.
-        const py::gil_scoped_release release;
+        const GilReleased release;
         const std::lock_guard lock(mutex_);
         if (library_)
-            calls(*library_, outcome);
+            outcome = device::RunCalls(*library_, calls);
         else
-            outcome.open = false;
+            open = false;
     }
-    if (!outcome.open)
+    if (!open)
         throw py::value_error("the device '" + setting_ + "' is closed");
+    LogLibraryMessages(outcome.messages);
     if (outcome.status != 0)
         RaiseDeviceError(outcome.status, outcome.messages);
     return outcome;
 }
 
 bool Device::closed() {
-    const py::gil_scoped_release release;
+    checkConstructed();
+    if (forkGeneration_ != ForkGeneration())
+        return !library_;
+    const GilReleased release;
     const std::lock_guard lock(mutex_);
     return !library_;
 }
 
-void Device::sendWrites(const std::vector<device::VendorRequest>& requests) {
-    perform([&](device::DeviceLibrary& library, Outcome& outcome) {
-        for (const auto& request : requests)
-            outcome.note(library.Write(request), library);
-    });
+void Device::tick(const Integer& hz) {
+    const device::Tick tick =
+        Converted([&] { return device::TickOf(DecimalText(hz), device::Fit::Checked); });
+    perform({device::WriteCall{device::TickRequest(tick)}});
 }
 
-void Device::tick(const py::int_& hz) {
-    sendWrites({Converted([&] { return device::TickRequest(DecimalText(hz)); })});
-}
-
-void Device::ramp(const py::int_& dac, const py::int_& bias, const py::int_& amplitude,
-                  const py::int_& up, const py::int_& hold, const py::int_& down, bool loadOnly) {
+void Device::ramp(const Integer& dac, const Integer& bias, const Integer& amplitude,
+                  const Integer& up, const Integer& hold, const Integer& down, bool loadOnly) {
     const device::VendorRequest request = Converted([&] {
         device::Ramp ramp;
         device::ConvertRamp({DecimalText(dac), DecimalText(bias), DecimalText(amplitude),
@@ -135,15 +184,15 @@ void Device::ramp(const py::int_& dac, const py::int_& bias, const py::int_& amp
                             Fit, ramp);
         return device::RampRequestOf(ramp, !loadOnly);
     });
-    sendWrites({request});
+    perform({device::WriteCall{request}});
 }
 
 void Device::start(const Target& target) {
-    sendWrites(Converted([&] { return device::StartRequests(TargetText(target)); }));
+    perform(device::Writes(Converted([&] { return device::StartRequests(TargetText(target)); })));
 }
 
 void Device::stop(const Target& target) {
-    sendWrites(Converted([&] { return device::StopRequests(TargetText(target)); }));
+    perform(device::Writes(Converted([&] { return device::StopRequests(TargetText(target)); })));
 }
 
 py::bytes Device::read(py::handle index, py::handle length, py::handle value) {
@@ -158,34 +207,35 @@ py::bytes Device::read(py::handle index, py::handle length, py::handle value) {
         return device::ReadRequest(
             {std::nullopt, TypedText(value), TypedText(index), TypedText(length)}, Fit);
     });
-    Outcome outcome = perform([&](device::DeviceLibrary& library, Outcome& result) {
-        device::ReadResult read = library.Read(request);
-        result.received = std::move(read.received);
-        result.note(read.status, library);
-    });
+    const device::BatchOutcome outcome = perform({device::ReadCall{request}});
     const auto& bytes = outcome.received;
     return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-void Device::write(const py::int_& value, const py::int_& index, const Data& data) {
+void Device::write(const Integer& value, const Integer& index, const Data& data) {
     const std::string byteList = ByteListText(data);
-    sendWrites({Converted([&] {
+    perform({device::WriteCall{Converted([&] {
         return device::WriteRequest(
             {byteList, std::nullopt, DecimalText(value), DecimalText(index)}, Fit);
-    })});
+    })}});
 }
 
-void Device::boardRange(const py::int_& code) {
+void Device::boardRange(const Integer& code) {
     const std::uint32_t range =
         Converted([&] { return device::RangeCodeOf(DecimalText(code), Fit); });
-    perform([&](device::DeviceLibrary& library, Outcome& outcome) {
-        outcome.note(library.SetBoardRange(range), library);
-    });
+    perform({device::BoardRangeCall{range}});
 }
 
 void Device::close() {
+    checkConstructed();
+    if (forkGeneration_ != ForkGeneration()) {
+        // A child of a fork has one thread and the parent's handle: it lets
+        // go of it without the mutex, which may have been copied locked.
+        (void)library_.release();
+        return;
+    }
     std::unique_ptr<device::RidodiLibrary> closing;
-    const py::gil_scoped_release release;
+    const GilReleased release;
     {
         // A call running on another thread ends first: the library's handle
         // may not close under it.
@@ -220,9 +270,11 @@ Use it as a context manager, or call close():
 
 The GIL is let go while the device works, and calls from several threads
 on one Device are made one at a time.)");
-    cls.def(py::init<const std::optional<std::string>&>(), "setting"_a = py::none(),
+    cls.def(py::init<const std::optional<Text>&>(), "setting"_a = py::none(),
             "Opens the device `setting` names (None: the process's default device).\n\n"
-            "Raises ValueError, with the library's reason, for a malformed setting.")
+            "Raises ValueError, with the library's reason, for a malformed setting, and\n"
+            "for a setting that names several attached devices (usb:VVVV:PPPP with two\n"
+            "such devices plugged in): the message lists a setting for each.")
         .def_property_readonly("setting", &Device::setting,
                                "The device setting it was opened with (\"\" for the default).")
         .def_property_readonly("closed", &Device::closed, "True once close() was called.")
@@ -232,7 +284,7 @@ on one Device are made one at a time.)");
              "rate that gives. Raises ValueError for a rate outside 62 to 4000000 Hz.")
         .def("ramp", &Device::ramp, py::kw_only(), "dac"_a = 0, "bias"_a = ramp.bias,
              "amplitude"_a = ramp.amplitude, "up"_a = ramp.rampUp, "hold"_a = ramp.hold,
-             "down"_a = ramp.rampDown, "load_only"_a = false,
+             "down"_a = ramp.rampDown, py::arg("load_only").noconvert() = false,
              "Sends a ramp to a DAC and outputs it now (\"Output ramp now\"), or with\n"
              "load_only=True only stores it (\"Load Ramp Data Only\").\n\n"
              "bias and amplitude are DAC levels; up and hold are ticks (0 to 65535),\n"

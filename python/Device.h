@@ -5,10 +5,13 @@
 // GIL is let go while the library works, and a mutex keeps one call at a
 // time on a device, so threads may share it.
 
+#include "Arguments.h"
+#include "device/CallBatch.h"
 #include "device/RidodiLibrary.h"
 
 #include <pybind11/pybind11.h>
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,46 +26,49 @@ namespace py = pybind11;
 class Device {
 public:
     // The process's default device for no setting; ValueError for a malformed one.
-    explicit Device(const std::optional<std::string>& setting);
+    explicit Device(const std::optional<Text>& setting);
+    // In a child process of a fork, the library's handle belongs to the
+    // parent: it is left to it.
+    ~Device();
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
 
-    const std::string& setting() const { return setting_; }
+    // pybind11 allocates a Device through this before __init__ runs, and a
+    // method may reach that memory when __init__ never does
+    // (Device.__new__(Device)): zeroed, it reads as never constructed.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory);
+
+    const std::string& setting() const;
     bool closed();
 
-    void tick(const py::int_& hz);
-    void ramp(const py::int_& dac, const py::int_& bias, const py::int_& amplitude,
-              const py::int_& up, const py::int_& hold, const py::int_& down, bool loadOnly);
+    void tick(const Integer& hz);
+    void ramp(const Integer& dac, const Integer& bias, const Integer& amplitude, const Integer& up,
+              const Integer& hold, const Integer& down, bool loadOnly);
     // 0, 1, 2 or "all".
-    using Target = std::variant<py::int_, std::string>;
+    using Target = std::variant<Integer, Text>;
     void start(const Target& target);
     void stop(const Target& target);
     // Each an int, or a null handle for its default.
     py::bytes read(py::handle index, py::handle length, py::handle value);
     // A byte list as the window types it, or the bytes themselves.
-    using Data = std::variant<py::str, py::buffer>;
-    void write(const py::int_& value, const py::int_& index, const Data& data);
-    void boardRange(const py::int_& code);
+    using Data = std::variant<Text, py::buffer>;
+    void write(const Integer& value, const Integer& index, const Data& data);
+    void boardRange(const Integer& code);
     void close();
 
 private:
-    // What the calls on the library gave: the first failing status with
-    // the library's messages about that call, and the bytes a read received.
-    struct Outcome {
-        bool open = true;
-        device::Status status = 0;
-        std::vector<std::string> messages;
-        device::Bytes received;
+    // Makes the calls without the GIL, under the device's mutex, then
+    // raises, with the GIL back, for a closed device or the first failure.
+    device::BatchOutcome perform(const device::DeviceCalls& calls);
+    // TypeError for a Device whose __init__ never ran, RuntimeError in the
+    // child of a fork (the mutex may have been copied locked, and the handle
+    // is the parent's).
+    void checkUsable() const;
+    void checkConstructed() const;
 
-        // Takes the call's messages right after it, so that a later call's
-        // reason never carries them.
-        void note(device::Status callStatus, device::DeviceLibrary& library);
-    };
-
-    // Runs `calls(library, outcome)` without the GIL, under the device's
-    // mutex, then raises, with the GIL back, for a closed device or a failure.
-    template <typename Calls> Outcome perform(Calls&& calls);
-    // Every request is sent even after one fails; the first failure is raised.
-    void sendWrites(const std::vector<device::VendorRequest>& requests);
-
+    bool constructed_ = true; // false in memory no constructor ran on
+    unsigned forkGeneration_ = 0;
     std::mutex mutex_;
     std::unique_ptr<device::RidodiLibrary> library_; // null once closed
     std::string setting_;

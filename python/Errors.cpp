@@ -1,7 +1,9 @@
 #include "Errors.h"
 
+#include "Arguments.h"
+
+#include "device/CallBatch.h"
 #include "device/StatusText.h"
-#include "text/Joined.h"
 #include "text/Trim.h"
 
 namespace rampgen_python {
@@ -31,25 +33,41 @@ void AddDeviceError(py::module_& module) {
     module.add_object("DeviceError", py::handle(deviceErrorType));
 }
 
-std::string JoinedMessages(const std::vector<std::string>& messages) {
-    return text::Joined(messages, "; ");
+void LogLibraryMessages(const std::vector<std::string>& messages) {
+    if (messages.empty())
+        return;
+    const py::object logger = py::module_::import("logging").attr("getLogger")("rampgen");
+    for (const std::string& message : messages)
+        logger.attr("warning")("%s", message);
 }
 
 void RaiseDeviceError(device::Status status, const std::vector<std::string>& messages) {
     // A code the system table does not know leaves "234: "; the message
     // should not end in a blank.
     const std::string text = device::StatusText(status);
-    const py::object reason =
-        messages.empty() ? py::object(py::none()) : py::object(py::str(JoinedMessages(messages)));
+    const py::object reason = messages.empty()
+                                  ? py::object(py::none())
+                                  : py::object(py::str(device::JoinedMessages(messages)));
     std::string message = text::Trim(text);
     if (!messages.empty())
-        message += " (" + JoinedMessages(messages) + ")";
+        message += " (" + device::JoinedMessages(messages) + ")";
     py::object error = py::reinterpret_borrow<py::object>(deviceErrorType)(message);
     error.attr("status") = status;
     error.attr("text") = text;
     error.attr("reason") = reason;
     PyErr_SetObject(deviceErrorType, error.ptr());
     throw py::error_already_set();
+}
+
+std::string Utf8(const py::handle& text) {
+    Py_ssize_t size = 0;
+    const char* utf8 = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
+    if (utf8 == nullptr) {
+        PyErr_Clear();
+        throw py::value_error("the text " + py::repr(text).cast<std::string>() +
+                              " holds a lone surrogate, which has no UTF-8 form");
+    }
+    return std::string(utf8, static_cast<std::size_t>(size));
 }
 
 std::string DecimalText(const py::int_& number) {

@@ -22,8 +22,9 @@ void AddDeviceError(py::module_& module);
 // about that call. Needs the GIL.
 [[noreturn]] void RaiseDeviceError(device::Status status, const std::vector<std::string>& messages);
 
-// "; "-joined, as one line of text.
-std::string JoinedMessages(const std::vector<std::string>& messages);
+// Hands what the library said to the "rampgen" logger, one warning each.
+// Needs the GIL.
+void LogLibraryMessages(const std::vector<std::string>& messages);
 
 // Runs `convert` (request-layer conversions), turning what it refuses into
 // ValueError with the error box's text.

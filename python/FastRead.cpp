@@ -45,7 +45,7 @@ PyObject* Read(PyObject* self, PyObject* const* args, Py_ssize_t positional, PyO
             return nullptr;
         }
         // Absent keywords stay null: the defaults of the signature below.
-        std::array<py::handle, 3> given{};
+        std::array<py::object, 3> given{};
         const Py_ssize_t count = names != nullptr ? PyTuple_GET_SIZE(names) : 0;
         for (Py_ssize_t i = 0; i < count; ++i) {
             PyObject* name = PyTuple_GET_ITEM(names, i);
@@ -55,12 +55,16 @@ PyObject* Read(PyObject* self, PyObject* const* args, Py_ssize_t positional, PyO
                              name);
                 return nullptr;
             }
-            if (!PyLong_Check(args[i])) {
+            // Any integer with __index__ (a numpy one too), but never a float.
+            if (!PyIndex_Check(args[i])) {
                 PyErr_Format(PyExc_TypeError, "read() argument '%s' must be int, not %s",
                              Keywords[k], Py_TYPE(args[i])->tp_name);
                 return nullptr;
             }
-            given[k] = args[i]; // borrowed: the call holds it
+            PyObject* index = PyNumber_Index(args[i]);
+            if (index == nullptr)
+                return nullptr;
+            given[k] = py::reinterpret_steal<py::object>(index);
         }
         return DeviceOf(self).read(given[0], given[1], given[2]).release().ptr();
     } catch (py::error_already_set& error) {

@@ -1,5 +1,10 @@
 #include "Listing.h"
 
+#include "Arguments.h"
+#include "GilReleased.h"
+
+#include "Errors.h"
+#include "device/LibraryMessages.h"
 #include "device/UsbDevices.h"
 
 #include <pybind11/stl.h>
@@ -13,29 +18,30 @@ namespace py = pybind11;
 
 namespace {
 
-std::vector<device::UsbDeviceInfo> ListDevices(const std::optional<py::int_>& vendor,
-                                               const std::optional<py::int_>& product, bool all) {
+std::vector<device::UsbDeviceInfo> ListDevices(const std::optional<Integer>& vendor,
+                                               const std::optional<Integer>& product, bool all) {
     if (vendor.has_value() != product.has_value())
         throw py::value_error("give both vendor and product ids, or neither");
     std::optional<device::UsbIds> ids;
     if (vendor) {
-        const auto id = [](const py::int_& number, const char* name) {
-            const long long value = number.cast<long long>();
-            if (value < 0 || value > 0xFFFF)
+        const auto id = [](const Integer& number, const char* name) {
+            int overflow = 0;
+            const long long value = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+            if (overflow != 0 || value < 0 || value > 0xFFFF)
                 throw py::value_error(std::string("the ") + name + " id must be 0 to 0xFFFF");
             return static_cast<std::uint16_t>(value);
         };
         ids = device::UsbIds{id(*vendor, "vendor"), id(*product, "product")};
     }
     std::vector<device::UsbDeviceInfo> devices;
+    std::vector<std::string> messages;
     {
         // Reading string descriptors can wait for a device that hangs.
-        const py::gil_scoped_release release;
-        devices = device::ListUsbDevices(ids);
+        const GilReleased release;
+        devices = device::ListDevices(ids, all);
+        messages = device::LibraryMessages::Instance().Take();
     }
-    // Hubs can never be the ramp generator: hidden, as `rampctl list` hides them.
-    if (!all)
-        std::erase_if(devices, [](const device::UsbDeviceInfo& d) { return d.isHub(); });
+    LogLibraryMessages(messages);
     return devices;
 }
 
@@ -48,8 +54,9 @@ std::string Quoted(const std::optional<std::string>& text) {
 void AddListing(py::module_& module) {
     using namespace pybind11::literals;
     using Info = device::UsbDeviceInfo;
-    py::class_<Info>(module, "DeviceInfo",
-                     "One attached USB device, as a row of `rampctl list` shows it.")
+    py::class_<Info>(
+        module, "DeviceInfo",
+        "One attached USB device, or the simulated one, as a row of `rampctl list` shows it.")
         .def_readonly("setting", &Info::setting,
                       "The device setting that names exactly this device, for Device().")
         .def_readonly("serial", &Info::serial, "Its serial number, or None.")
@@ -70,6 +77,8 @@ void AddListing(py::module_& module) {
         .def_readonly("problem", &Info::problem, "Why it cannot be opened; \"\" when it can.")
         .def_property_readonly(
             "hub", [](const Info& info) { return info.isHub(); }, "True for a USB hub.")
+        .def_readonly("simulated", &Info::simulated,
+                      "True for the simulated ramp generator, Device(\"sim\").")
         .def("__repr__", [](const Info& info) {
             return "<rampgen.DeviceInfo " + py::repr(py::str(info.setting)).cast<std::string>() +
                    " serial=" + Quoted(info.serial) +
@@ -78,9 +87,9 @@ void AddListing(py::module_& module) {
 
     module.def("list_devices", &ListDevices, "vendor"_a = py::none(), "product"_a = py::none(),
                py::kw_only(), "all"_a = false,
-               "The attached USB devices in the order of their sockets, as `rampctl list`\n"
-               "shows them; with vendor and product ids, only those devices. Hubs are left\n"
-               "out unless all=True.\n\n"
+               "The attached USB devices in the order of their sockets, then the simulated\n"
+               "ramp generator \"sim\", as `rampctl list` shows them; with vendor and product\n"
+               "ids, only those USB devices. Hubs are left out unless all=True.\n\n"
                "    for d in rampgen.list_devices(0x1d50, 0x6018):\n"
                "        print(d.setting, d.serial, d.access)");
 }

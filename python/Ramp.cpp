@@ -1,5 +1,7 @@
 #include "Ramp.h"
 
+#include "Arguments.h"
+
 #include "Errors.h"
 #include "device/RampWaveform.h"
 #include "device/Requests.h"
@@ -16,8 +18,8 @@ namespace {
 using device::RampWaveform;
 
 // The ramp panel's fields, checked as Device.ramp checks them.
-protocol::RampFields FieldsOf(const py::int_& bias, const py::int_& amplitude, const py::int_& up,
-                              const py::int_& hold, const py::int_& down) {
+protocol::RampFields FieldsOf(const Integer& bias, const Integer& amplitude, const Integer& up,
+                              const Integer& hold, const Integer& down) {
     return Converted([&] {
         device::Ramp ramp;
         device::ConvertRamp({std::nullopt, DecimalText(bias), DecimalText(amplitude),
@@ -27,8 +29,8 @@ protocol::RampFields FieldsOf(const py::int_& bias, const py::int_& amplitude, c
     });
 }
 
-py::bytes RampRecord(const py::int_& bias, const py::int_& amplitude, const py::int_& up,
-                     const py::int_& hold, const py::int_& down) {
+py::bytes RampRecord(const Integer& bias, const Integer& amplitude, const Integer& up,
+                     const Integer& hold, const Integer& down) {
     const protocol::RampRecord record =
         protocol::EncodeRamp(FieldsOf(bias, amplitude, up, hold, down));
     return py::bytes(reinterpret_cast<const char*>(record.data()), record.size());
@@ -36,12 +38,12 @@ py::bytes RampRecord(const py::int_& bias, const py::int_& amplitude, const py::
 
 // The tick rate goes through the tick command's own rules, so a waveform is
 // never drawn for a rate Device.tick would refuse.
-RampWaveform WaveformOf(const py::int_& bias, const py::int_& amplitude, const py::int_& up,
-                        const py::int_& hold, const py::int_& down, const py::int_& tickHz) {
+RampWaveform WaveformOf(const Integer& bias, const Integer& amplitude, const Integer& up,
+                        const Integer& hold, const Integer& down, const Integer& tickHz) {
     const protocol::RampFields fields = FieldsOf(bias, amplitude, up, hold, down);
-    const std::uint16_t divisor =
-        Converted([&] { return device::TickDivisorOf(DecimalText(tickHz)); });
-    return RampWaveform(fields, divisor);
+    const device::Tick tick =
+        Converted([&] { return device::TickOf(DecimalText(tickHz), device::Fit::Checked); });
+    return RampWaveform(fields, tick.divisor);
 }
 
 using Points = std::vector<std::pair<double, std::uint16_t>>;

@@ -92,13 +92,13 @@ void CheckedScript::Add(int line, const Command& command, const std::string& tex
     }
     bytes_.push_back(static_cast<std::uint8_t>(name - PackedNames.begin()));
     PutNumber(bytes_, exchanges->size());
-    for (const Exchange& exchange : *exchanges) {
-        if (const auto* write = std::get_if<Write>(&exchange)) {
+    for (const device::DeviceCall& exchange : *exchanges) {
+        if (const auto* write = std::get_if<device::WriteCall>(&exchange)) {
             const auto& data = write->request.data;
             PutRequest(bytes_, data ? WriteData : WriteNoData, write->request);
             if (data)
                 PutBytes(bytes_, *data);
-        } else if (const auto* read = std::get_if<Read>(&exchange)) {
+        } else if (const auto* read = std::get_if<device::ReadCall>(&exchange)) {
             const auto& data = read->request.data;
             const bool zeroed = data && std::all_of(data->begin(), data->end(),
                                                     [](std::uint8_t b) { return b == 0; });
@@ -109,7 +109,7 @@ void CheckedScript::Add(int line, const Command& command, const std::string& tex
                 PutBytes(bytes_, *data);
         } else {
             bytes_.push_back(BoardRange);
-            PutNumber(bytes_, std::get<SetBoardRange>(exchange).code);
+            PutNumber(bytes_, std::get<device::BoardRangeCall>(exchange).code);
         }
     }
 }
@@ -137,7 +137,7 @@ bool CheckedScript::Cursor::Next(Entry& entry) {
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t tag = in.Byte();
         if (tag == BoardRange) {
-            exchanges.push_back(SetBoardRange{static_cast<std::uint32_t>(in.Number())});
+            exchanges.push_back(device::BoardRangeCall{static_cast<std::uint32_t>(in.Number())});
             continue;
         }
         device::VendorRequest request = in.Request();
@@ -146,9 +146,9 @@ bool CheckedScript::Cursor::Next(Entry& entry) {
         else if (tag == ReadZeroed)
             request.data = device::Bytes(static_cast<std::size_t>(in.Number()));
         if (tag == WriteNoData || tag == WriteData)
-            exchanges.push_back(Write{std::move(request)});
+            exchanges.push_back(device::WriteCall{std::move(request)});
         else
-            exchanges.push_back(Read{std::move(request)});
+            exchanges.push_back(device::ReadCall{std::move(request)});
     }
     entry.command.action = std::move(exchanges);
     return true;

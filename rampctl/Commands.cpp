@@ -5,7 +5,6 @@
 #include "protocol/RampProtocol.h"
 #include "text/ErrorText.h"
 #include "text/Joined.h"
-#include "text/ParseInteger.h"
 
 #include <utility>
 
@@ -17,11 +16,23 @@ namespace {
 // error, never cut to its low bits as the window's typed boxes are.
 constexpr device::Fit Fit = device::Fit::Checked;
 
-Exchanges Writes(const std::vector<device::VendorRequest>& requests) {
-    Exchanges exchanges;
-    for (const auto& request : requests)
-        exchanges.push_back(Write{request});
-    return exchanges;
+// --plot writes SVG: a name that promises another format would mislead
+// whoever opens it. "-" is standard output, which then carries the picture
+// alone.
+void CheckPlotTarget(const std::string& target, const CommandWords& words) {
+    if (target == "-") {
+        if (words.samples)
+            throw UsageError("--plot - and --samples both print on standard output; give "
+                             "--plot a file name.");
+        return;
+    }
+    std::string suffix = target.size() >= 4 ? target.substr(target.size() - 4) : "";
+    for (char& c : suffix)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (suffix != ".svg")
+        throw UsageError("'" + target +
+                         "' is no SVG file name; --plot writes SVG: name a file "
+                         "ending in .svg, or - for standard output.");
 }
 
 // The ramp panel's fields from their defaults; the record then goes to the
@@ -33,14 +44,13 @@ Action PlanRamp(const CommandWords& words) {
         ramp);
     device::VendorRequest request = device::RampRequestOf(ramp, !words.loadOnly);
     if (!words.dryRun)
-        return Exchanges{Write{std::move(request)}};
-    // The rate goes through the window's tick rules, so a preview never shows
-    // a rate the tick command would refuse.
-    const std::int32_t hz =
-        words.tickHz ? text::ParseInteger(*words.tickHz) : protocol::DefaultTickHz;
-    const std::uint16_t divisor = device::TickDivisor(hz);
-    return RampPreview{std::move(request), ramp.fields,  static_cast<std::uint32_t>(hz), divisor,
-                       words.plot,         words.samples};
+        return Exchanges{device::WriteCall{std::move(request)}};
+    // The rate goes through the tick command's own rules, so a preview never
+    // shows a rate the tick command would refuse.
+    const device::Tick tick = device::TickOf(words.tickHz, Fit);
+    if (words.plot)
+        CheckPlotTarget(*words.plot, words);
+    return RampPreview{std::move(request), ramp.fields, tick, words.plot, words.samples};
 }
 
 } // namespace
@@ -59,22 +69,22 @@ Command PlanCommand(const CommandWords& words) {
     const std::string& name = words.name;
     const std::string target = words.target.value_or("");
     if (name == "read")
-        return {name, Exchanges{Read{device::ReadRequest(
+        return {name, Exchanges{device::ReadCall{device::ReadRequest(
                           {std::nullopt, words.value, words.index, words.length}, Fit)}}};
     if (name == "write")
-        return {name, Exchanges{Write{device::WriteRequest(
+        return {name, Exchanges{device::WriteCall{device::WriteRequest(
                           {text::Joined(words.bytes, " "), std::nullopt, words.value, words.index},
                           Fit)}}};
     if (name == "ramp")
         return {name, PlanRamp(words)};
     if (name == "start")
-        return {name, Writes(device::StartRequests(target))};
+        return {name, device::Writes(device::StartRequests(target))};
     if (name == "stop")
-        return {name, Writes(device::StopRequests(target))};
+        return {name, device::Writes(device::StopRequests(target))};
     if (name == "tick")
-        return {name, Exchanges{Write{device::TickRequest(target)}}};
+        return {name, SetTickRate{device::TickOf(words.target, Fit)}};
     if (name == "range")
-        return {name, Exchanges{SetBoardRange{device::RangeCodeOf(target, Fit)}}};
+        return {name, Exchanges{device::BoardRangeCall{device::RangeCodeOf(target, Fit)}}};
     if (name == "list")
         return {name,
                 ListDevices{words.target ? std::optional(ParseUsbIds(*words.target)) : std::nullopt,

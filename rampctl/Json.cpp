@@ -1,8 +1,5 @@
 #include "rampctl/Json.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace rampctl {
 
 JsonObject& JsonObject::text(std::string_view key, std::string_view value) {
@@ -16,9 +13,7 @@ JsonObject& JsonObject::number(std::string_view key, std::int64_t value) {
 }
 
 JsonObject& JsonObject::real(std::string_view key, double value) {
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%.9g", value);
-    members_[std::string(key)] = std::strtod(digits, nullptr);
+    members_[std::string(key)] = value;
     return *this;
 }
 
@@ -34,6 +29,15 @@ JsonObject& JsonObject::null(std::string_view key) {
 
 JsonObject& JsonObject::numbers(std::string_view key, std::span<const std::uint8_t> values) {
     members_[std::string(key)] = std::vector<std::uint8_t>(values.begin(), values.end());
+    return *this;
+}
+
+JsonObject& JsonObject::pairs(std::string_view key,
+                              const std::vector<std::pair<double, std::int64_t>>& values) {
+    auto array = nlohmann::ordered_json::array();
+    for (const auto& [first, second] : values)
+        array.push_back({first, second});
+    members_[std::string(key)] = std::move(array);
     return *this;
 }
 

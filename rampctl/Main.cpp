@@ -1,14 +1,17 @@
 // rampctl: the ramp generator from a terminal and from scripts.
+#include "device/AmbiguousDevice.h"
 #include "device/DeviceSetting.h"
 #include "device/RidodiLibrary.h"
-#include "rampctl/AmbiguousDevice.h"
 #include "rampctl/CommandLine.h"
 #include "rampctl/Output.h"
 #include "rampctl/Run.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -41,9 +44,41 @@ constexpr const char* NoDeviceHint =
     "or a USB device's setting as 'rampctl list' prints it (its first word)";
 
 bool NoDeviceNamed() {
-    const char* named = std::getenv("RIDODI_DEVICE");
-    return (named == nullptr || *named == '\0') && device::BuildDefaultDevice().empty();
+    return device::DefaultDeviceSetting().empty();
 }
+
+// With no device named, rampctl's hint comes before the first call that
+// really goes to the device, so it precedes the library's line about its
+// variable; a dry run or a plot that fails never reaches here.
+class HintingLibrary final : public device::DeviceLibrary {
+public:
+    explicit HintingLibrary(device::DeviceLibrary& library) : library_(library) {}
+
+    device::Status Write(const device::VendorRequest& request) override {
+        Hint();
+        return library_.Write(request);
+    }
+    device::ReadResult Read(const device::VendorRequest& request) override {
+        Hint();
+        return library_.Read(request);
+    }
+    device::Status SetBoardRange(std::uint32_t range) override {
+        Hint();
+        return library_.SetBoardRange(range);
+    }
+    std::vector<std::string> TakeMessages() override { return library_.TakeMessages(); }
+
+private:
+    void Hint() {
+        if (std::exchange(hinted_, true))
+            return;
+        std::fprintf(stderr, "%s\n", NoDeviceHint);
+        std::fflush(stderr);
+    }
+
+    device::DeviceLibrary& library_;
+    bool hinted_ = false;
+};
 
 int Run(int argc, char** argv) {
     auto parsed = rampctl::ParseArguments(argc, argv);
@@ -52,23 +87,20 @@ int Run(int argc, char** argv) {
     const auto& invocation = std::get<rampctl::Invocation>(parsed);
     SetLibraryEnvironment(invocation.options);
     if (ReachesTheDevice(invocation)) {
-        const char* named = std::getenv("RIDODI_DEVICE");
-        if (const auto ambiguous = rampctl::AmbiguousDevice(named != nullptr ? named : "")) {
+        if (const auto ambiguous = device::AmbiguousDevice("")) {
             std::fprintf(stderr, "rampctl: %s\n", ambiguous->c_str());
             return rampctl::UsageFailed;
         }
     }
     if (invocation.serve)
         return rampctl::RunServe(*invocation.serve);
-    const bool noDevice = ReachesTheDevice(invocation) && NoDeviceNamed();
-    device::RidodiLibrary library;
-    const int status =
-        invocation.command
-            ? rampctl::RunCommand(*invocation.command, library, invocation.options.json)
-            : rampctl::RunScript(*invocation.options.script, library, invocation.options.json);
-    if (noDevice && status == rampctl::DeviceFailed)
-        std::fprintf(stderr, "%s\n", NoDeviceHint);
-    return status;
+    device::RidodiLibrary opened;
+    HintingLibrary hinting(opened);
+    device::DeviceLibrary& library =
+        NoDeviceNamed() ? static_cast<device::DeviceLibrary&>(hinting) : opened;
+    return invocation.command
+               ? rampctl::RunCommand(*invocation.command, library, invocation.options.json)
+               : rampctl::RunScript(*invocation.options.script, library, invocation.options.json);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "rampctl/Run.h"
 
+#include "device/CallBatch.h"
 #include "device/StatusText.h"
 #include "rampctl/CheckedScript.h"
 #include "rampctl/CommandLine.h"
@@ -8,7 +9,6 @@
 #include "rampctl/Output.h"
 #include "rampctl/ScriptFile.h"
 #include "text/ErrorText.h"
-#include "text/Joined.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -25,8 +25,11 @@ namespace {
 // What the library said while a command ran (a device that is not there, a
 // missing udev rule): standard error has it already, and the command's JSON
 // object carries it as "reason".
-std::string Reasons(device::DeviceLibrary& library) {
-    return text::Joined(library.TakeMessages(), "; ");
+std::string Reasons(const Outcome& outcome, device::DeviceLibrary& library) {
+    std::vector<std::string> reasons = library.TakeMessages();
+    if (!outcome.reason.empty())
+        reasons.insert(reasons.begin(), outcome.reason);
+    return device::JoinedMessages(reasons);
 }
 
 // Prints results: text on success, messages on standard error, and under
@@ -117,7 +120,7 @@ ExitStatus RunCommand(const CommandWords& words, device::DeviceLibrary& library,
     const Command& command = std::get<Command>(planned);
     library.TakeMessages(); // what was said before this command is not its reason
     const Outcome outcome = Execute(command, library, json);
-    return reporter.Result(command.name, outcome, Reasons(library));
+    return reporter.Result(command.name, outcome, Reasons(outcome, library));
 }
 
 ExitStatus RunScript(const std::string& path, device::DeviceLibrary& library, bool json) {
@@ -165,7 +168,7 @@ ExitStatus RunScript(const std::string& path, device::DeviceLibrary& library, bo
         if (entry.typed) // checked already: it plans as it did then
             entry.command = PlanCommand(parser.Parse(entry.text));
         const Outcome outcome = Execute(entry.command, library, json);
-        if (reporter.Result(entry.command.name, outcome, Reasons(library)) != AllAccepted)
+        if (reporter.Result(entry.command.name, outcome, Reasons(outcome, library)) != AllAccepted)
             return DeviceFailed;
     }
     return AllAccepted;

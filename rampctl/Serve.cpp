@@ -141,7 +141,9 @@ int RunServe(const ServeWords& words) {
         options.listening = [&](const std::vector<asio::ip::tcp::endpoint>& endpoints) {
             char host[256] = {};
             ::gethostname(host, sizeof host - 1);
-            const auto say = [&log](const std::string& line) { log.Write("rampctl serve: " + line); };
+            const auto say = [&log](const std::string& line) {
+                log.Write("rampctl serve: " + line);
+            };
             announcer = Announce(AnnouncementOf(identity, endpoints.front().port(), host), say);
         };
     }

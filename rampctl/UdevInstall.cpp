@@ -2,8 +2,8 @@
 // administrator's rules live, loaded, and applied to those devices only.
 #include "device/UsbDevices.h"
 #include "rampctl/Execute.h"
+#include "rampctl/WholeFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,15 +20,37 @@ namespace rampctl {
 
 namespace {
 
-// Tests point these at a temporary folder and a stand-in for udevadm.
+// Tests point these at a temporary folder and a stand-in for udevadm; a
+// packaged build has no such hooks, so root's environment chooses neither.
+std::string TestHook([[maybe_unused]] const char* variable, const char* otherwise) {
+#ifdef RAMPCTL_TEST_HOOKS
+    const char* hooked = std::getenv(variable);
+    if (hooked != nullptr && *hooked != '\0')
+        return hooked;
+#endif
+    return otherwise;
+}
+
 std::string RulesFolder() {
-    const char* folder = std::getenv("RAMPCTL_UDEV_RULES_DIR");
-    return folder != nullptr && *folder != '\0' ? folder : "/etc/udev/rules.d";
+    return TestHook("RAMPCTL_UDEV_RULES_DIR", "/etc/udev/rules.d");
 }
 
 std::string Udevadm() {
-    const char* program = std::getenv("RAMPCTL_UDEVADM");
-    return program != nullptr && *program != '\0' ? program : "udevadm";
+    return TestHook("RAMPCTL_UDEVADM", "udevadm");
+}
+
+// A word as a POSIX shell reads it back: in single quotes unless it needs none.
+std::string ShellQuoted(const std::string& word) {
+    const bool plain =
+        !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                "abcdefghijklmnopqrstuvwxyz"
+                                                "0123456789_@%+=:,./-") == std::string::npos;
+    if (plain)
+        return word;
+    std::string quoted = "'";
+    for (char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 std::string Hex4(std::uint16_t id) {
@@ -46,41 +68,6 @@ std::string ThisProgram() {
 
 std::string SystemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
-}
-
-// Written beside the rule and renamed over it, so udev never reads half a
-// file; 0644 whatever the umask, as udev's rules are world-readable.
-std::string WriteAtomically(const std::string& path, const std::string& text) {
-    const std::string::size_type slash = path.rfind('/');
-    std::string temporary = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return SystemError("cannot write in " + path.substr(0, slash));
-    std::string failure;
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (failure.empty() && left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            failure = SystemError("cannot write " + temporary);
-        else {
-            data += written;
-            left -= static_cast<std::size_t>(written);
-        }
-    }
-    if (failure.empty() && ::fchmod(fd, 0644) != 0)
-        failure = SystemError("cannot set the mode of " + temporary);
-    if (failure.empty() && ::fsync(fd) != 0)
-        failure = SystemError("cannot write " + temporary);
-    if (::close(fd) != 0 && failure.empty())
-        failure = SystemError("cannot write " + temporary);
-    if (failure.empty() && ::rename(temporary.c_str(), path.c_str()) != 0)
-        failure = SystemError("cannot rename " + temporary + " to " + path);
-    if (!failure.empty())
-        ::unlink(temporary.c_str());
-    return failure;
 }
 
 // Runs the program with these arguments, no shell between: the ids are
@@ -122,8 +109,8 @@ Outcome InstallUdevRule(const UsbIds& ids) {
     const std::string product = Hex4(ids.product);
     const std::string idsText = vendor + ":" + product;
     if (::geteuid() != 0) {
-        outcome.failure = "installing a udev rule needs root; run:\n  sudo " + ThisProgram() +
-                          " udev-rule --install " + idsText;
+        outcome.failure = "installing a udev rule needs root; run:\n  sudo " +
+                          ShellQuoted(ThisProgram()) + " udev-rule --install " + idsText;
         return outcome;
     }
     const std::string folder = RulesFolder();
@@ -135,7 +122,8 @@ Outcome InstallUdevRule(const UsbIds& ids) {
         outcome.failure = SystemError("cannot make " + folder);
         return outcome;
     }
-    if (std::string failure = WriteAtomically(path, rule); !failure.empty()) {
+    // udev's rules are world-readable, whatever the umask.
+    if (std::string failure = WriteWholeFile(path, rule, 0644); !failure.empty()) {
         outcome.failure = failure;
         return outcome;
     }

@@ -29,24 +29,21 @@ std::string SerialText(const device::UsbDeviceInfo& device) {
     return device.serialUnknown ? "unknown" : "none";
 }
 
-// The simulated device, listed as a device of its own: the setting first, as
-// on every line, so that a script (or the shell's completion) takes the
-// first word of each line as a device to name.
-constexpr const char* SimulatedSetting = "sim";
-constexpr const char* SimulatedProduct = "Simulated ramp generator (built into the device library)";
-
-constexpr const char* NamedSimulatedProduct =
-    "Simulated ramp generator (state kept across processes)";
-
-JsonObject SimulatedEntry(const std::string& setting, const char* product) {
+// The simulated device has no ids, bus or serial: its JSON entry says so
+// with nulls, and its line names the setting and the product alone.
+JsonObject SimulatedEntry(const device::UsbDeviceInfo& device) {
     JsonObject entry;
-    entry.text("device", setting).null("ids").null("bus").null("ports").null("serial");
-    entry.flag("serial_unknown", false).null("manufacturer").text("product_name", product);
+    entry.text("device", device.setting).null("ids").null("bus").null("ports").null("serial");
+    entry.flag("serial_unknown", false).null("manufacturer");
+    OptionalText(entry, "product_name", device.productName);
     entry.flag("accessible", true).text("problem", "").flag("hub", false).flag("simulated", true);
     return entry;
 }
 
 std::string UsbLine(const device::UsbDeviceInfo& device) {
+    if (device.simulated)
+        return device.setting + " product=" + Quoted(device.productName.value_or("")) +
+               " access=yes";
     std::string line = device.setting + " serial=" + SerialText(device);
     if (device.manufacturer)
         line += " manufacturer=" + Quoted(*device.manufacturer);
@@ -59,6 +56,8 @@ std::string UsbLine(const device::UsbDeviceInfo& device) {
 }
 
 JsonObject UsbEntry(const device::UsbDeviceInfo& device) {
+    if (device.simulated)
+        return SimulatedEntry(device);
     JsonObject entry;
     entry.text("device", device.setting)
         .text("ids", device.ids)
@@ -76,35 +75,24 @@ JsonObject UsbEntry(const device::UsbDeviceInfo& device) {
 } // namespace
 
 // One line a device: the setting that names exactly it (ids, bus and port
-// path), its serial, its strings when readable, and whether it can be opened.
-// Hubs are left out unless asked for: they are never the ramp generator.
-// The simulated device comes last, unless ids narrow the list to USB devices,
-// followed by the named simulators used so far.
+// path), its serial, its strings when readable, and whether it can be opened;
+// the rows the device layer lists, the simulators last.
 Outcome ListUsbDevices(const ListDevices& list) {
     std::optional<device::UsbIds> ids;
     if (list.ids)
         ids = device::UsbIds{list.ids->vendor, list.ids->product};
     std::vector<std::string> lines;
     std::vector<JsonObject> entries;
-    for (const device::UsbDeviceInfo& device : device::ListUsbDevices(ids)) {
-        if (device.isHub() && !list.hubs)
-            continue;
+    bool anyUsb = false;
+    for (const device::UsbDeviceInfo& device : device::ListDevices(ids, list.hubs)) {
+        anyUsb = anyUsb || !device.simulated;
         lines.push_back(UsbLine(device));
         entries.push_back(UsbEntry(device));
     }
 
     Outcome outcome;
-    if (lines.empty())
+    if (!anyUsb)
         outcome.note = ids ? "no USB devices with these ids" : "no USB devices";
-    if (!ids) {
-        const auto simulated = [&](const std::string& setting, const char* product) {
-            lines.push_back(setting + " product=\"" + product + "\" access=yes");
-            entries.push_back(SimulatedEntry(setting, product));
-        };
-        simulated(SimulatedSetting, SimulatedProduct);
-        for (const std::string& setting : device::NamedSimulatorSettings())
-            simulated(setting, NamedSimulatedProduct);
-    }
     std::string text;
     for (const std::string& line : lines)
         text += (text.empty() ? "" : "\n") + line;

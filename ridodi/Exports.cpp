@@ -76,4 +76,8 @@ uint32_t RidodiSetBoardRange(RidodiDevice* device, uint32_t range) {
 void RidodiSetMessageCallback(RidodiMessageCallback callback, void* context) {
     ridodi::setMessageCallback(callback, context);
 }
+
+void RidodiSetMessagesOnStandardError(int enabled) {
+    ridodi::setMessagesOnStandardError(enabled != 0);
+}
 }

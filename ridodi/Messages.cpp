@@ -20,6 +20,7 @@ struct Listeners {
     MessageSink sink;
     RidodiMessageCallback callback = nullptr;
     void* context = nullptr;
+    bool onStandardError = true;
 };
 
 // Never destroyed: a thread still inside the library while the process
@@ -58,7 +59,7 @@ void deliver(const std::string& said) {
     const std::lock_guard lock(l.mutex);
     if (l.sink)
         l.sink(message);
-    else
+    else if (l.onStandardError)
         toStandardError(message);
     if (l.callback != nullptr) {
         // A C callback cannot throw; a C++ one that does must not end the
@@ -90,6 +91,12 @@ void setMessageCallback(RidodiMessageCallback callback, void* context) {
     const std::lock_guard lock(l.mutex);
     l.callback = callback;
     l.context = callback != nullptr ? context : nullptr;
+}
+
+void setMessagesOnStandardError(bool enabled) {
+    Listeners& l = listeners();
+    const std::lock_guard lock(l.mutex);
+    l.onStandardError = enabled;
 }
 
 HeldMessages::HeldMessages() : outer_(std::exchange(heldOnThisThread, this)) {}

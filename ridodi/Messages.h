@@ -24,6 +24,9 @@ MessageSink setMessageSink(MessageSink sink);
 // The callback of RidodiSetMessageCallback; null unregisters.
 void setMessageCallback(RidodiMessageCallback callback, void* context);
 
+// Whether a message goes to standard error when no sink takes it.
+void setMessagesOnStandardError(bool enabled);
+
 // While one lives, what this thread says is held, and it is said when the
 // holder ends. A library call holds its messages until it has let go of the
 // library's lock: a sink that blocks (standard error on a full pipe) then

@@ -113,13 +113,6 @@ Step Send(std::vector<DeviceCall> calls, Continuation then = nullptr) {
     return Step{{}, {}, DeviceJob{std::move(calls)}, std::move(then)};
 }
 
-std::vector<DeviceCall> Writes(const std::vector<device::VendorRequest>& requests) {
-    std::vector<DeviceCall> calls;
-    for (const auto& request : requests)
-        calls.push_back(WriteCall{request});
-    return calls;
-}
-
 // A block query answers even when it fails, with an empty block, so that a
 // client never waits out its timeout; the error is in its queue.
 Step ReadBlock(device::VendorRequest request) {
@@ -210,12 +203,13 @@ template <bool output> Step SendRamp(Session& session, const Call& call) {
 template <bool start> Step StartOrStop(Session&, const Call& call) {
     return Converted([&] {
         const std::string target = std::to_string(Dac(call));
-        return Send(Writes(start ? device::StartRequests(target) : device::StopRequests(target)));
+        return Send(
+            device::Writes(start ? device::StartRequests(target) : device::StopRequests(target)));
     });
 }
 
 template <bool start> Step StartOrStopAll(Session&, const Call&) {
-    return Send(Writes(start ? device::StartRequests("all") : device::StopRequests("all")));
+    return Send(device::Writes(start ? device::StartRequests("all") : device::StopRequests("all")));
 }
 
 Step QueryStatus(Session&, const Call& call) {
@@ -228,20 +222,21 @@ Step QueryStatus(Session&, const Call& call) {
 
 // ---- tick, board range, vendor requests -------------------------------------------------------
 
-std::string RateText(std::uint16_t divisor) {
+std::string RateText(const device::Tick& tick) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.9g", device::TickRateOf(divisor));
+    std::snprintf(text, sizeof text, "%.9g", tick.givenHz);
     return text;
 }
 
 Step SetTick(Session&, const Call& call) {
     return Converted([&] {
-        const Typed hz = NumberText(call, 0, {62, protocol::TickClockHz, protocol::DefaultTickHz});
-        const std::uint16_t divisor = device::TickDivisorOf(hz);
-        return Send({WriteCall{device::TickRequest(hz)}},
-                    [divisor](Session& session, const DeviceOutcome& outcome) {
+        const device::Tick tick = device::TickOf(
+            NumberText(call, 0, {device::MinTickHz, device::MaxTickHz, protocol::DefaultTickHz}),
+            device::Fit::Checked);
+        return Send({WriteCall{device::TickRequest(tick)}},
+                    [tick](Session& session, const DeviceOutcome& outcome) {
                         if (outcome.status == 0)
-                            session.instrument().tickDivisor = divisor;
+                            session.instrument().tick = tick;
                     });
     });
 }
@@ -250,14 +245,14 @@ Step SetTick(Session&, const Call& call) {
 constexpr const char* NotANumber = "9.91E37";
 
 Step QueryTick(Session& session, const Call&) {
-    const std::optional<std::uint16_t> divisor = session.instrument().tickDivisor;
-    if (!divisor)
+    const std::optional<device::Tick>& tick = session.instrument().tick;
+    if (!tick)
         return Step{NotANumber,
                     MakeError(DataStale, "this server has not set the tick since it started, and "
                                          "the device cannot be asked; send TICK or *RST first"),
                     {},
                     {}};
-    return Answer(RateText(*divisor));
+    return Answer(RateText(*tick));
 }
 
 Step SetBoardRange(Session&, const Call& call) {
@@ -303,7 +298,7 @@ Step VendorWrite(Session&, const Call& call) {
         return Send({WriteCall{std::move(request)}},
                     [setsTick, divisor](Session& session, const DeviceOutcome& outcome) {
                         if (setsTick && outcome.status == 0)
-                            session.instrument().tickDivisor = divisor;
+                            session.instrument().tick = device::TickOfDivisor(divisor);
                     });
     });
 }
@@ -369,11 +364,12 @@ Step Identify(Session& session, const Call&) {
 // *RST: every DAC stopped, the default tick, and this client's fields as the window starts.
 Step Reset(Session& session, const Call&) {
     session.ResetRamps();
-    std::vector<DeviceCall> calls = Writes(device::StopRequests("all"));
-    calls.push_back(WriteCall{device::TickRequest(std::nullopt)});
-    return Send(std::move(calls), [](Session& s, const DeviceOutcome& outcome) {
+    std::vector<DeviceCall> calls = device::Writes(device::StopRequests("all"));
+    const device::Tick tick = device::TickOf(std::nullopt, device::Fit::Checked);
+    calls.push_back(WriteCall{device::TickRequest(tick)});
+    return Send(std::move(calls), [tick](Session& s, const DeviceOutcome& outcome) {
         if (outcome.status == 0)
-            s.instrument().tickDivisor = device::TickDivisorOf(std::nullopt);
+            s.instrument().tick = tick;
     });
 }
 

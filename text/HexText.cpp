@@ -10,7 +10,8 @@ namespace text {
 namespace {
 
 // What a character is in a byte list: a hex digit is its value; anything else
-// has a bit above the byte, so a look-up above 0xFF is not a digit.
+// has a bit above the byte, so a look-up above 0xFF is not a digit. End is
+// no character: it stands for the end of the text.
 constexpr std::uint16_t Separator = 0x100, End = 0x200, Invalid = 0x400;
 
 constexpr std::uint16_t Classify(unsigned char c) {
@@ -22,7 +23,9 @@ constexpr std::uint16_t Classify(unsigned char c) {
         return static_cast<std::uint16_t>(c - 'A' + 10);
     if (c == ',' || c == ' ' || c == '\r' || c == '\n')
         return Separator;
-    return c == '\0' ? End : Invalid; // a tab is no separator: its token fails
+    // A tab is no separator, and a NUL ends nothing: either makes its token
+    // fail, so no byte after a NUL is dropped unseen.
+    return Invalid;
 }
 
 using Table = std::array<std::uint16_t, 256>;
@@ -47,7 +50,7 @@ constexpr Table NotSeparators =
 // The failing token runs on to the next separator or the end of the text.
 [[noreturn]] void ThrowForToken(const unsigned char* token, const unsigned char* stop,
                                 const unsigned char* end) {
-    while (stop != end && Classes[*stop] != Separator && Classes[*stop] != End)
+    while (stop != end && Classes[*stop] != Separator)
         ++stop;
     std::string converted = "$";
     converted.append(reinterpret_cast<const char*>(token), reinterpret_cast<const char*>(stop));
@@ -81,15 +84,12 @@ Bytes HexTextToBytes(std::string_view text) {
         }
         if (p == end)
             break;
-        // Anything else a character at a time: a separator, the NUL that ends
-        // the text, or a token of any length.
+        // Anything else a character at a time: a separator or a token of any length.
         std::uint32_t c = Classes[*p];
         if (c == Separator) {
             ++p;
             continue;
         }
-        if (c == End)
-            break;
         const auto* const token = p;
         std::uint32_t value = 0;
         std::uint32_t tooLong = 0; // nonzero once a digit follows 8 significant ones

@@ -85,8 +85,8 @@ void RampPreview::refresh() {
                                       Text(form_.HoldDurationEdit), Text(form_.OuttroDurationEdit)};
         device::Ramp ramp;
         device::ConvertRamp(texts, device::Fit::LowBits, ramp);
-        const std::uint16_t divisor = device::TickDivisorOf(Text(form_.HzEdit));
-        wave_.emplace(ramp.fields, divisor);
+        const device::Tick tick = device::TickOf(Text(form_.HzEdit), device::Fit::LowBits);
+        wave_.emplace(ramp.fields, tick.divisor);
         notice_ = WrapNotice(texts, ramp);
         error_.clear();
     } catch (const std::exception& error) {

@@ -266,9 +266,9 @@ void TForm1::FormCreate(QObject* Sender) {
 
 // A rate of 0, or one whose divisor would not fit the index, is refused unsent.
 void TForm1::InitTickRateButtonClick(QObject* /*Sender*/) {
-    const std::int32_t rate = Decimal(HzEdit);
-    ReportCall("Init Global Tick at " + std::to_string(rate) + " Hz",
-               library_.Write(device::SetTick(device::TickDivisor(rate))));
+    const device::Tick tick = device::TickOf(Text(HzEdit), device::Fit::LowBits);
+    ReportCall("Init Global Tick at " + std::to_string(tick.askedHz) + " Hz",
+               library_.Write(device::TickRequest(tick)));
 }
 
 void TForm1::Button2Click(QObject* /*Sender*/) {

@@ -14,7 +14,7 @@ class DeviceError(Exception):
     reason: Optional[str]
 
 class DeviceInfo:
-    """One attached USB device, as a row of `rampctl list` shows it."""
+    """One attached USB device, or the simulated one, as a row of `rampctl list` shows it."""
 
     @property
     def setting(self) -> str: ...
@@ -42,6 +42,8 @@ class DeviceInfo:
     def problem(self) -> str: ...
     @property
     def hub(self) -> bool: ...
+    @property
+    def simulated(self) -> bool: ...
 
 def list_devices(vendor: Optional[int] = None, product: Optional[int] = None, *, all: bool = False) -> list[DeviceInfo]:
     """The attached USB devices, optionally only those with these ids."""

@@ -1,6 +1,7 @@
 """How calls fail: a device status raises DeviceError, a value the request
 layer refuses raises ValueError with rampctl's text, and a call that raises
 before sending sends nothing."""
+import logging
 import os
 import subprocess
 
@@ -13,7 +14,8 @@ RAMPCTL = os.environ.get("RAMPCTL")
 REFUSED = [
     ("bias above its field", lambda d: d.ramp(bias=70000),
      "'70000' is out of range for bias; use 0 to 65535."),
-    ("a negative dac", lambda d: d.ramp(dac=-1), "'-1' is out of range for dac; use 0 to 65535."),
+    ("a negative dac", lambda d: d.ramp(dac=-1), "'-1' is out of range for dac; use 0 to 2."),
+    ("a dac there is none of", lambda d: d.ramp(dac=3), "'3' is out of range for dac; use 0 to 2."),
     ("ramp-down is one byte", lambda d: d.ramp(down=256),
      "'256' is out of range for ramp-down; use 0 to 255."),
     ("beyond 32 bits", lambda d: d.ramp(up=2**40), "'1099511627776' is not a valid integer value."),
@@ -37,8 +39,8 @@ REFUSED = [
      "'-1' is out of range for range; use 0 to 2147483647."),
     ("no such DAC", lambda d: d.start(3), "'3' is not a DAC; use 0, 1, 2 or all."),
     ("no such DAC word", lambda d: d.stop("every"), "'every' is not a valid integer value."),
-    ("a tick rate of 0", lambda d: d.tick(0), "Division by zero."),
-    ("a tick rate too low", lambda d: d.tick(61), "Tick rate must be between 62 and 4000000 Hz."),
+    ("a tick rate of 0", lambda d: d.tick(0), "'0' is out of range for tick; use 62 to 4000000."),
+    ("a tick rate too low", lambda d: d.tick(61), "'61' is out of range for tick; use 62 to 4000000."),
     ("a byte list", lambda d: d.write(data="01 zz"), "'$zz' is not a valid integer value."),
 ]
 
@@ -76,6 +78,53 @@ def test_wrong_types_are_type_errors(sim, trace):
     assert trace.take() == []
 
 
+class Index:
+    """An integer as numpy's are: not an int, but with __index__."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+
+def test_any_integer_with_index_is_taken(sim, trace):
+    sim.tick(Index(3000))
+    sim.ramp(dac=Index(1), load_only=True)
+    assert len(sim.read(index=Index(1), length=Index(16))) == 16
+    assert rampgen.waveform(tick_hz=Index(3000)).divisor == 1333
+    heads = [" ".join(line.split()[:4]) for line in trace.take()]
+    assert heads == ["GenericVendorWrite request=C6 value=8000 index=0535",
+                     "GenericVendorWrite request=C6 value=0000 index=0001",
+                     "GenericVendorRead request=C6 value=0000 index=0001"]
+
+
+@pytest.mark.parametrize("call, error", [
+    (lambda d: d.ramp(load_only=1), TypeError),
+    (lambda d: d.ramp(load_only="no"), TypeError),
+    (lambda d: d.start(b"all"), TypeError),
+    (lambda d: rampgen.Device(b"sim"), TypeError),
+    (lambda d: rampgen.Device("sim\udc80"), ValueError),
+    (lambda d: d.write(data="01 \udc80"), ValueError),
+    (lambda d: d.stop("\udc80"), ValueError),
+    (lambda d: rampgen.list_devices(2**70, 0), ValueError),
+    (lambda d: rampgen.list_devices(0, -(2**70)), ValueError),
+], ids=["load_only 1", "load_only str", "bytes DAC", "bytes setting", "surrogate setting",
+        "surrogate byte list", "surrogate DAC", "vendor 2**70", "product -2**70"])
+def test_what_is_no_integer_bool_or_text_is_refused_unsent(sim, trace, call, error):
+    with pytest.raises(error):
+        call(sim)
+    assert trace.take() == []
+
+
+def test_a_device_never_initialised_raises_type_error_on_every_use():
+    device = rampgen.Device.__new__(rampgen.Device)
+    for use in (lambda: device.tick(2500), lambda: device.read(), repr,
+                lambda: device.closed, lambda: device.setting, lambda: device.close()):
+        with pytest.raises(TypeError, match="__init__"):
+            use() if use is not repr else repr(device)
+
+
 def test_a_device_status_raises_device_error(sim, trace):
     # The simulator refuses a read with a value it does not know.
     with pytest.raises(rampgen.DeviceError) as raised:
@@ -111,6 +160,16 @@ def test_the_librarys_reason_rides_along(trace):
         with pytest.raises(rampgen.DeviceError) as again:
             absent.read()
         assert (again.value.status, again.value.reason) == (1167, None)
+
+
+def test_the_librarys_messages_reach_the_rampgen_logger_not_standard_error(caplog, capfd):
+    with caplog.at_level(logging.WARNING, logger="rampgen"):
+        with rampgen.Device("usb:1d50:6018:NOLOG") as absent:
+            with pytest.raises(rampgen.DeviceError) as raised:
+                absent.read()
+    said = [r.getMessage() for r in caplog.records if r.name == "rampgen"]
+    assert said and "; ".join(said) == raised.value.reason
+    assert "ridodi:" not in capfd.readouterr().err
 
 
 def test_a_malformed_setting_is_a_value_error_with_the_librarys_reason():

@@ -44,7 +44,7 @@ def test_samples_are_one_per_tick_across_one_period():
 
 
 def test_waveform_refuses_what_tick_and_ramp_refuse():
-    with pytest.raises(ValueError, match="^Tick rate must be between 62 and 4000000 Hz.$"):
+    with pytest.raises(ValueError, match="^'10' is out of range for tick; use 62 to 4000000.$"):
         rampgen.waveform(tick_hz=10)
     with pytest.raises(ValueError, match="^'-1' is out of range for bias"):
         rampgen.waveform(bias=-1)

@@ -1,6 +1,13 @@
 """Threads sharing one Device: every call is made whole, one at a time, and
 a close waits for the call in progress."""
+import os
+import signal
+import subprocess
+import sys
 import threading
+import time
+
+import pytest
 
 import rampgen
 
@@ -78,3 +85,61 @@ def test_close_while_other_threads_call():
     for t in threads:
         t.join()
     assert device.closed
+
+
+# A daemon thread polls the device; the program ends while it is inside a call.
+EXIT_WHILE_POLLING = """
+import threading, time, rampgen
+device = rampgen.Device("sim")
+def poll():
+    while True:
+        device.tick(2500)
+        device.read(length=16)
+        rampgen.list_devices()
+threading.Thread(target=poll, daemon=True).start()
+time.sleep(0.05)
+"""
+
+
+def test_a_daemon_thread_inside_a_call_lets_the_program_exit_0():
+    env = dict(os.environ, RIDODI_TRACE="")  # this suite's trace is not theirs
+    for _ in range(10):
+        done = subprocess.run([sys.executable, "-c", EXIT_WHILE_POLLING], env=env,
+                              capture_output=True, text=True, timeout=60)
+        assert (done.returncode, done.stderr) == (0, "")
+
+
+def test_a_fork_while_another_thread_calls_gives_the_child_a_clear_error(sim):
+    stop = threading.Event()
+
+    def poll():
+        while not stop.is_set():
+            sim.read(length=16)
+
+    poller = threading.Thread(target=poll)
+    poller.start()
+    try:
+        for _ in range(20):
+            pid = os.fork()
+            if pid == 0:
+                # The inherited Device may have been copied mid-call, its lock
+                # held: it says so at once, and closes without waiting.
+                code = 1
+                try:
+                    sim.read(length=16)
+                except RuntimeError as error:
+                    if "forked" in str(error):
+                        sim.close()
+                        code = 0
+                os._exit(code)
+            deadline = time.monotonic() + 10
+            while (done := os.waitpid(pid, os.WNOHANG))[0] == 0:
+                if time.monotonic() > deadline:
+                    os.kill(pid, signal.SIGKILL)
+                    os.waitpid(pid, 0)
+                    pytest.fail("the child's first call never returned")
+                time.sleep(0.01)
+            assert os.waitstatus_to_exitcode(done[1]) == 0
+    finally:
+        stop.set()
+        poller.join()

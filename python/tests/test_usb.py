@@ -39,7 +39,10 @@ def test_list_devices_shows_the_rows_rampctl_lists():
     assert (first.manufacturer, first.product_name) == ("Emulated Instruments", "Ramp generator")
     assert first.access and not first.access_denied and first.problem == ""
     assert second.setting == "usb:1d50:6018@1-4.2" and second.serial == "RG0002"
-    assert len(rampgen.list_devices()) == 2  # hubs are left out, as rampctl list leaves them
+    # Hubs are left out and the simulated device comes last, as in rampctl list.
+    rows = rampgen.list_devices()
+    assert [d.setting for d in rows][2:] == ["sim"] and len(rows) == 3
+    assert rows[2].simulated and rows[2].access and not first.simulated
     assert any(d.hub for d in rampgen.list_devices(all=True))
     with pytest.raises(ValueError):
         rampgen.list_devices(0x1D50)

@@ -109,6 +109,11 @@ typedef void (*RidodiMessageCallback)(const char* message, void* context);
  * running on another thread. */
 RIDODI_API void RidodiSetMessageCallback(RidodiMessageCallback callback, void* context);
 
+/* Whether each message is also written on standard error, as "ridodi: ..."
+ * (nonzero, the default). A program that shows the messages its own way
+ * (through the callback) turns this off, so they are not said twice. */
+RIDODI_API void RidodiSetMessagesOnStandardError(int enabled);
+
 /* ---- Device settings ------------------------------------------------------------------------- */
 
 /* "sim:NAME" is a simulated device too (RIDODI_SETTING_SIM); its state lives

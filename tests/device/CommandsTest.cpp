@@ -58,8 +58,10 @@ TEST(Requests, CheckedFitRefusesWhatLowBitsWouldCutAndNamesTheField) {
                   ConvertRamp({{}, {}, {}, {}, {}, "256"}, Fit::Checked, ramp);
               }),
               "'256' is out of range for ramp-down; use 0 to 255");
-    EXPECT_EQ(message([&] { ConvertRamp({"-1"}, Fit::Checked, ramp); }),
-              "'-1' is out of range for dac; use 0 to 65535");
+    // A DAC the device does not have is refused before anything is sent.
+    for (const char* dac : {"-1", "3", "65535"})
+        EXPECT_EQ(message([&] { ConvertRamp({dac}, Fit::Checked, ramp); }),
+                  std::string("'") + dac + "' is out of range for dac; use 0 to 2");
     EXPECT_EQ(message([] {
                   ReadRequest({{}, {}, "65536", {}}, Fit::Checked);
               }),
@@ -69,8 +71,9 @@ TEST(Requests, CheckedFitRefusesWhatLowBitsWouldCutAndNamesTheField) {
               }),
               "'$10000' is out of range for value; use 0 to 65535");
     // The largest values that fit pass.
-    ConvertRamp({"65535", "65535", "65535", "65535", "65535", "255"}, Fit::Checked, ramp);
+    ConvertRamp({"2", "65535", "65535", "65535", "65535", "255"}, Fit::Checked, ramp);
     EXPECT_EQ(ramp.fields.rampDown, 255);
+    EXPECT_EQ(ramp.dac, 2);
 }
 
 TEST(Requests, ReadAndWriteTakeTheWindowsDefaultsAndOrder) {
@@ -124,8 +127,44 @@ TEST(Requests, StartAndStopAllAndTheirRefusals) {
     EXPECT_EQ(StopRequests("$2"), std::vector<VendorRequest>{StopDac(2)});
     for (const char* target : {"3", "-1", "65536"})
         EXPECT_THROW(StartRequests(target), CommandError) << target;
-    EXPECT_EQ(TickRequest(std::nullopt), SetTick(1600));
-    EXPECT_DOUBLE_EQ(TickRateOf(TickDivisorOf("3000000")), 4'000'000.0);
+}
+
+// One conversion gives the rate asked for, its divisor and the rate that
+// divisor really gives. A program means its rate, so 0 is out of range like
+// any rate the divisor cannot give; the window keeps its own message for 0.
+TEST(TickOf, AskedDivisorAndGivenRate) {
+    struct Case {
+        Typed hz;
+        std::uint32_t asked;
+        std::uint16_t divisor;
+        double given;
+    };
+    for (const Case& c :
+         {Case{std::nullopt, 2500, 1600, 2500.0}, Case{"3000", 3000, 1333, 4'000'000.0 / 1333},
+          Case{"$3E", 62, 64516, 4'000'000.0 / 64516}, Case{"3000000", 3000000, 1, 4'000'000.0}}) {
+        const Tick tick = TickOf(c.hz, Fit::Checked);
+        EXPECT_EQ(tick.askedHz, c.asked);
+        EXPECT_EQ(tick.divisor, c.divisor);
+        EXPECT_DOUBLE_EQ(tick.givenHz, c.given);
+        EXPECT_EQ(TickRequest(tick), SetTick(c.divisor));
+    }
+    for (const char* hz : {"0", "61", "4000001", "-1"}) {
+        try {
+            TickOf(std::string(hz), Fit::Checked);
+            ADD_FAILURE() << hz << " gave a tick";
+        } catch (const RangeError& e) {
+            EXPECT_EQ(e.what(),
+                      std::string("'") + hz + "' is out of range for tick; use 62 to 4000000");
+        }
+    }
+    try {
+        TickOf(std::string("0"), Fit::LowBits);
+        ADD_FAILURE() << "the window's 0 gave a tick";
+    } catch (const RangeError&) {
+        ADD_FAILURE() << "the window's 0 is no range error";
+    } catch (const CommandError& e) {
+        EXPECT_STREQ(e.what(), "Division by zero");
+    }
 }
 
 TEST(TickDivisor, DividesTheClockOrRefusesARateThatWouldBeSentWrong) {

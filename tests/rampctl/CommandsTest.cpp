@@ -80,11 +80,6 @@ TEST_F(Rampctl, EachCommandSendsWhatTheWindowSends) {
          {"GenericVendorWrite request=C6 value=0000 index=0001 size=9 status=0 "
           "data=FF FF 70 11 01 00 10 00 FF"},
          ""},
-        {{"ramp", "--dac", "65535"},
-         {"GenericVendorWrite request=C6 value=0001 index=FFFF size=9 status=31 "
-          "data=00 00 87 13 88 13 64 00 1E"},
-         "",
-         1},
         // The program's options may come after the command too.
         {{"start", "0", "--json"},
          {"GenericVendorWrite request=C6 value=0001 index=0000 size=0 status=0 data=null"},
@@ -105,15 +100,16 @@ TEST_F(Rampctl, EachCommandSendsWhatTheWindowSends) {
           "GenericVendorWrite request=C6 value=0002 index=0001 size=0 status=0 data=null",
           "GenericVendorWrite request=C6 value=0002 index=0002 size=0 status=0 data=null"},
          ""},
+        // tick says the rate it gives, which may not be the one asked for.
         {{"tick", "2500"},
          {"GenericVendorWrite request=C6 value=8000 index=0640 size=0 status=0 data=null"},
-         ""},
+         "tick: 2500 Hz, divisor 1600\n"},
         {{"tick", "62"},
          {"GenericVendorWrite request=C6 value=8000 index=FC04 size=0 status=0 data=null"},
-         ""},
+         "tick: 62 Hz asked, 62.000124 Hz given, divisor 64516\n"},
         {{"tick", "4000000"},
          {"GenericVendorWrite request=C6 value=8000 index=0001 size=0 status=0 data=null"},
-         ""},
+         "tick: 4000000 Hz, divisor 1\n"},
         {{"range", "3"}, {"DACSetBoardRange range=3 status=0"}, ""},
         {{"range", "2147483647"}, {"DACSetBoardRange range=2147483647 status=0"}, ""},
     };
@@ -163,6 +159,40 @@ struct ErrorCase {
 };
 
 // Nothing is sent for any of them, so the library is never even called.
+// A plot is written whole or not at all: a write cut short (here by a file
+// size limit) leaves the old picture as it was and nothing beside it.
+TEST_F(Rampctl, PlotIsWrittenWholeOrNotAtAll) {
+    const std::string svg = folder.path("ramp.svg");
+    ProcessResult result = Run({"ramp", "--dry-run", "--plot", svg});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const std::vector<std::string> whole = FileLines(svg);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(whole.back(), "</svg>");
+
+    const std::string old = folder.write("old.svg", "old\n");
+    result = RunProcess({"sh", "-c",
+                         "trap '' XFSZ; ulimit -f 1; exec \"$0\" --device sim ramp --dry-run "
+                         "--plot \"$1\"",
+                         RAMPCTL_PATH, old});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("cannot write '" + old + "'"), std::string::npos) << result.err;
+    EXPECT_EQ(FileLines(old), std::vector<std::string>{"old"});
+    EXPECT_EQ(RunProcess({"ls", "-A", folder.path("")}).out, "old.svg\nramp.svg\ntrace\n");
+
+    // "-" is standard output, the picture alone; a name that promises
+    // another format is refused before anything is written.
+    result = Run({"ramp", "--dry-run", "--plot", "-"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out.rfind("<?xml", 0), 0u);
+    EXPECT_EQ(result.out.substr(result.out.size() - 7), "</svg>\n");
+    result = Run({"ramp", "--dry-run", "--plot", folder.path("ramp.png")});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, "'" + folder.path("ramp.png") +
+                              "' is no SVG file name; --plot writes SVG: name a file ending in "
+                              ".svg, or - for standard output.\n");
+    EXPECT_EQ(RunProcess({"ls", "-A", folder.path("")}).out, "old.svg\nramp.svg\ntrace\n");
+}
+
 TEST_F(Rampctl, ArgumentErrorsExitWith2AndSendNothing) {
     const ErrorCase cases[] = {
         {{"read", "--length", "$zz"}, "'$zz' is not a valid integer value.\n"},
@@ -177,10 +207,11 @@ TEST_F(Rampctl, ArgumentErrorsExitWith2AndSendNothing) {
         {{"ramp", "--amplitude", "12x"}, "'12x' is not a valid integer value.\n"},
         // The first field that fails is the one reported, in the window's order.
         {{"ramp", "--down", "d", "--bias", "b"}, "'b' is not a valid integer value.\n"},
-        {{"ramp", "--dry-run", "--tick", "0"}, "Division by zero.\n"},
-        {{"tick", "0"}, "Division by zero.\n"},
-        {{"tick", "61"}, "Tick rate must be between 62 and 4000000 Hz.\n"},
-        {{"tick", "-5"}, "Tick rate must be between 62 and 4000000 Hz.\n"},
+        {{"ramp", "--dry-run", "--tick", "0"},
+         "'0' is out of range for tick; use 62 to 4000000.\n"},
+        {{"tick", "0"}, "'0' is out of range for tick; use 62 to 4000000.\n"},
+        {{"tick", "61"}, "'61' is out of range for tick; use 62 to 4000000.\n"},
+        {{"tick", "-5"}, "'-5' is out of range for tick; use 62 to 4000000.\n"},
         {{"start", "3"}, "'3' is not a DAC; use 0, 1, 2 or all.\n"},
         {{"stop", "-1"}, "'-1' is not a DAC; use 0, 1, 2 or all.\n"},
         {{"stop", "ALL"}, "'ALL' is not a valid integer value.\n"},
@@ -199,7 +230,8 @@ TEST_F(Rampctl, ArgumentErrorsExitWith2AndSendNothing) {
          "'70000' is out of range for amplitude; use 0 to 65535.\n"},
         {{"ramp", "--down", "256"}, "'256' is out of range for ramp-down; use 0 to 255.\n"},
         {{"ramp", "--bias", "-1"}, "'-1' is out of range for bias; use 0 to 65535.\n"},
-        {{"ramp", "--dac", "65536"}, "'65536' is out of range for dac; use 0 to 65535.\n"},
+        {{"ramp", "--dac", "3"}, "'3' is out of range for dac; use 0 to 2.\n"},
+        {{"ramp", "--dry-run", "--dac", "65535"}, "'65535' is out of range for dac; use 0 to 2.\n"},
         {{"read", "--index", "65536"}, "'65536' is out of range for index; use 0 to 65535.\n"},
         {{"write", "--value", "$10000"}, "'$10000' is out of range for value; use 0 to 65535.\n"},
         {{"range", "-1"}, "'-1' is out of range for range; use 0 to 2147483647.\n"},
@@ -295,17 +327,24 @@ TEST_F(Rampctl, TraceTimeStampsEachLine) {
 }
 
 TEST_F(Rampctl, TheLibrarysReasonComesWithTheStatus) {
-    // No device named anywhere: the library says why, rampctl the status text
-    // and how to name one here: --device first, and where to find a setting.
+    // No device named anywhere: rampctl says how to name one here first
+    // (--device, and where to find a setting), then the library why, and the
+    // status text.
     const ProcessResult result = RunProcess({RAMPCTL_PATH, "start", "0"});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err,
-              "ridodi: no device named: set RIDODI_DEVICE=sim for the simulated ramp "
-              "generator, or RIDODI_DEVICE=usb:VVVV:PPPP for a USB device\n"
-              "1167: The device is not connected.\n"
               "rampctl: name a device with --device: --device sim for the simulated ramp "
               "generator,\nor a USB device's setting as 'rampctl list' prints it (its first "
-              "word)\n");
+              "word)\n"
+              "ridodi: no device named: set RIDODI_DEVICE=sim for the simulated ramp "
+              "generator, or RIDODI_DEVICE=usb:VVVV:PPPP for a USB device\n"
+              "1167: The device is not connected.\n");
+    // A script whose dry run fails on its plot reached no device: no hint.
+    TemporaryFolder here;
+    const ProcessResult plot = RunProcess(
+        {RAMPCTL_PATH, "-f", "-"}, {}, "ramp --dry-run --plot " + here.path("none/x.svg") + "\n");
+    EXPECT_EQ(plot.exitStatus, 1);
+    EXPECT_EQ(plot.err.find("--device"), std::string::npos) << plot.err;
     // A device that is named but absent gets no such hint: naming it is not the fault.
     const ProcessResult absent = RunProcess({RAMPCTL_PATH, "--device", "usb:0000:0001", "read"});
     EXPECT_EQ(absent.exitStatus, 1);
@@ -383,7 +422,7 @@ TEST_F(Rampctl, AScriptWithAnErrorSendsNothingAndNamesTheLine) {
     const Case cases[] = {
         {"start 0\nstart 1\nwrite 1 2 zz\nstart 2\n",
          "<stdin>:3: '$zz' is not a valid integer value.\n"},
-        {"start 0\n\ntick 0\n", "<stdin>:3: Division by zero.\n"},
+        {"start 0\n\ntick 0\n", "<stdin>:3: '0' is out of range for tick; use 62 to 4000000.\n"},
         {"start 0\nfrob 1\n", "<stdin>:2: The following argument was not expected: frob.\n"},
         {"start 0\nstart --json 1\n",
          "<stdin>:2: The following argument was not expected: --json.\n"},

@@ -45,6 +45,21 @@ check "$rampctl read --index " ""
 "$rampctl" --device sim:lab tick 1000 || failed=1
 check "$rampctl --device s" "sim sim:lab"
 
+# File names are completed as such, so bash quotes "file one.svg" and ends a
+# folder with "/". compopt works only inside bash's own completion: stood in
+# for, noting what it was asked (offers runs in a subshell).
+here=$(mktemp -d)
+compopt() { echo "$*" >>"$here/compopt"; }
+touch "$here/file one.svg"
+check "$rampctl ramp --dry-run --plot $here/fi" "$here/file one.svg"
+grep -qx -- "-o filenames" "$here/compopt" 2>/dev/null ||
+    { echo "FAIL: --plot completes without -o filenames" >&2; failed=1; }
+rm -f "$here/compopt"
+check "$rampctl --device s" "sim"
+[[ ! -e $here/compopt ]] || { echo "FAIL: a device setting completed as a file name" >&2; failed=1; }
+rm -rf "$here"
+unset -f compopt
+
 # Every long option --help-all lists, the program's and each command's: the
 # completion's lists are written by hand, and must not fall behind.
 help=$("$rampctl" --help-all)

@@ -60,8 +60,25 @@ TEST_F(RampctlJson, EveryCommandPrintsOneObject) {
          R"("period_s": 0.008, "ramp_down_s": 0.002, "ramp_up_s": 0.004, )"
          R"("record": "00 00 87 13 0A 00 05 00 05", "status": 0, "text": "", )"
          R"("tick_hz": 2500, "tick_hz_given": 2500.0, "tick_s": 0.0004, "value": 1})"},
+        // Seconds keep every digit they have: %.9g would print 2118.14093.
+        {{"ramp", "--dry-run", "--tick", "62", "--up", "65535", "--hold", "65535", "--down", "255",
+          "--bias", "0", "--amplitude", "1"},
+         R"({"command": "ramp", "divisor": 64516, "hold_s": 1057.014015, "index": 0, )"
+         R"("period_s": 2118.140925, "ramp_down_s": 4.112895, "ramp_up_s": 1057.014015, )"
+         R"("record": "00 00 01 00 FF FF FF FF FF", "status": 0, "text": "", "tick_hz": 62, )"
+         R"("tick_hz_given": 62.000124000248, "tick_s": 0.016129, "value": 1})"},
+        // The samples --samples prints as CSV, as [seconds, value] pairs.
+        {{"ramp", "--dry-run", "--samples", "--up", "2", "--hold", "1", "--down", "1"},
+         R"({"command": "ramp", "samples": [[0.0, 0], [0.0004, 2499], [0.0008, 4999], )"
+         R"([0.0012, 4999], [0.0016, 0]], "status": 0, "text": ""})"},
         // Nothing was sent: no status, and the error box's text.
-        {{"tick", "0"}, R"({"command": "tick", "status": null, "text": "Division by zero."})", 2},
+        {{"tick", "0"},
+         R"({"command": "tick", "status": null, )"
+         R"("text": "'0' is out of range for tick; use 62 to 4000000."})",
+         2},
+        {{"tick", "3000"},
+         R"({"command": "tick", "divisor": 1333, "status": 0, "text": "", "tick_hz": 3000, )"
+         R"("tick_hz_given": 3000.7501875468865})"},
         // A control character in a message is escaped.
         {{"write", "1\t2"},
          R"({"command": "write", "status": null, "text": "'$1\t2' is not a valid integer value."})",

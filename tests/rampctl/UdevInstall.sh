@@ -69,6 +69,18 @@ err=$($as_user "$rampctl" udev-rule --install 1234:ABCD 2>&1 >/dev/null) || stat
   sudo $rampctl udev-rule --install 1234:abcd" ] || fail "without root it said: $err"
 [ ! -e "$work/rules" ] && [ ! -e "$work/calls" ] || fail "without root something was written or run"
 
+# The line to paste is shell-quoted: run from a folder whose name a shell
+# would split or expand, it still names that very program.
+odd="$work/dir with space;\$(touch pwned)'s"
+mkdir "$odd"
+ln -s "$(readlink -f "$rampctl")" "$odd/rampctl"
+err=$(cd "$work" && $as_user "$odd/rampctl" udev-rule --install 1234:abcd 2>&1 >/dev/null) || true
+line=$(printf '%s\n' "$err" | sed -n 's/^  sudo //p')
+eval "set -- $line"
+[ "$1" = "$odd/rampctl" ] && [ "$2" = udev-rule ] && [ $# -eq 4 ] ||
+    fail "the sudo line does not name the program: $err"
+[ ! -e "$work/pwned" ] || fail "the sudo line ran a command"
+
 # Malformed ids are a usage error before anything is done.
 status=0
 "$rampctl" udev-rule --install 1234:abc >/dev/null 2>&1 || status=$?

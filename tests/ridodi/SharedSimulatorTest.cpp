@@ -160,8 +160,8 @@ TEST_F(SharedSimulatorTest, OneDeviceSeenFromEveryInstanceAndListed) {
 }
 
 TEST_F(SharedSimulatorTest, ReachedThroughTheLibraryBySetting) {
-    Handle* a = nullptr;
-    Handle* b = nullptr;
+    HandleId a = 0;
+    HandleId b = 0;
     ASSERT_EQ(openHandle("sim:lab", a), status::Success);
     ASSERT_EQ(openHandle("sim:lab", b), status::Success);
     const std::uint8_t none = 0;

@@ -75,7 +75,7 @@ TEST_F(SessionTest, OutOfRangeAndMalformedNumbersSendNothing) {
                   "-222,\"Data out of range;'300' is out of range for ramp-down; use 0 to 255\"",
                   "-222,\"Data out of range;DAC3 is not a DAC; use DAC0, DAC1 or DAC2\"",
                   "-104,\"Data type error;parameter 1 must be a number\"",
-                  "-222,\"Data out of range;Tick rate must be between 62 and 4000000 Hz\"",
+                  "-222,\"Data out of range;'61' is out of range for tick; use 62 to 4000000\"",
                   "-222,\"Data out of range;Read length must be between 0 and FFFF\"",
                   "-222,\"Data out of range;'256' is not a mask; use 0 to 255\"",
                   "-222,\"Data out of range;'-1' is out of range for range; use 0 to 2147483647\"",

@@ -87,7 +87,7 @@ def test_error_queue_after_bad_commands_and_nothing_sent(server, rm):
         "-224,\"Illegal parameter value;'zz' is not a valid integer value\"",
         '-113,"Undefined header;DAC0:LOAD"',
         '-109,"Missing parameter;TICK takes 1 parameter"',
-        '-222,"Data out of range;Tick rate must be between 62 and 4000000 Hz"',
+        '-222,"Data out of range;\'10\' is out of range for tick; use 62 to 4000000"',
         '0,"No error"',
     ]
     assert inst.query("*ESR?") == str(0x20 | 0x10)  # command and execution errors

@@ -80,9 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BytesCase{"  \r\n\n\r", {}}, BytesCase{"a\rb\nc\r\nd", {0xA, 0xB, 0xC, 0xD}},
                       BytesCase{"1FF 00000001", {0xFF, 0x01}}, BytesCase{"0000000000AB", {0xAB}},
                       BytesCase{" 00 00 87 13 88 13 64 00 1E",
-                                {0x00, 0x00, 0x87, 0x13, 0x88, 0x13, 0x64, 0x00, 0x1E}},
-                      // a NUL ends the text, whatever follows it
-                      BytesCase{std::string("12 34\0zz", 8), {0x12, 0x34}}));
+                                {0x00, 0x00, 0x87, 0x13, 0x88, 0x13, 0x64, 0x00, 0x1E}}));
 
 TEST(HexTextToBytesErrors, FirstFailingTokenNamesTheMessage) {
     const std::pair<std::string, std::string> cases[] = {
@@ -107,7 +105,6 @@ TEST(HexTextToBytes, TwoDigitTokensBesideOtherShapes) {
         {"AB", {0xAB}},
         {"AB ", {0xAB}},
         {"AB CDE F 0012 34", {0xAB, 0xDE, 0x0F, 0x12, 0x34}},
-        {std::string("AB\0CD zz", 8), {0xAB}},
         {"ab,cd\r\nEF\n", {0xAB, 0xCD, 0xEF}},
     };
     for (const auto& [input, bytes] : converted)
@@ -128,6 +125,47 @@ TEST(HexTextToBytes, TwoDigitTokensBesideOtherShapes) {
             EXPECT_EQ(e.what(), ConversionMessage(token)) << input;
         }
     }
+}
+
+// A NUL is no end of the text: a byte list, a number or a device setting
+// holding one fails, and its message shows the NUL as "\0" so that nothing
+// after it is lost where the message becomes a C string.
+TEST(NulBytes, AreErrorsShownWhole) {
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> byteLists[] = {
+        {"01 02 09\0 zz"s, "'$09\\0' is not a valid integer value"},
+        {"AB\0CD zz"s, "'$AB\\0CD' is not a valid integer value"},
+        {"12 \0"s, "'$\\0' is not a valid integer value"},
+        {"12 34\0"s, "'$34\\0' is not a valid integer value"},
+    };
+    for (const auto& [input, message] : byteLists) {
+        try {
+            text::HexTextToBytes(input);
+            ADD_FAILURE() << text::Shown(input) << " converted but must fail";
+        } catch (const text::ConversionError& e) {
+            EXPECT_EQ(e.what(), message);
+        }
+    }
+    for (const std::string& number : {"1\0"s, "$1\0"s, "\0"s, "1\0002"s}) {
+        try {
+            text::ParseInteger(number);
+            ADD_FAILURE() << text::Shown(number) << " parsed but must fail";
+        } catch (const text::ConversionError& e) {
+            EXPECT_EQ(e.what(), ConversionMessage(text::Shown(number)));
+            EXPECT_EQ(e.convertedText(), number);
+        }
+    }
+    EXPECT_NO_THROW(text::RefuseNulBytes("usb:1d50:6018"));
+    EXPECT_THROW(
+        {
+            try {
+                text::RefuseNulBytes("sim\0garbage"s);
+            } catch (const text::NulByteError& e) {
+                EXPECT_STREQ(e.what(), "'sim\\0garbage' holds a NUL byte");
+                throw;
+            }
+        },
+        text::ConversionError);
 }
 
 TEST(BytesToHexText, LeadingBlankUppercaseAndRoundTrip) {

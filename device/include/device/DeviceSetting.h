@@ -16,7 +16,8 @@ struct DeviceSetting {
 };
 
 // The setting, read by the library's own parser, or the library's one-line
-// reason why it names no device. "" names none (Kind::None).
+// reason why it names no device. "" names none (Kind::None). A setting that
+// holds a NUL byte is refused here, not cut at the NUL.
 struct CheckedSetting {
     bool valid = false;
     DeviceSetting setting;
@@ -34,5 +35,9 @@ CheckedTimeout CheckTimeout(const std::string& text);
 
 // The device the build names as its default, "" for none.
 std::string BuildDefaultDevice();
+
+// The setting the process's default device is opened with: RIDODI_DEVICE
+// when it is set and not empty, else the build's default.
+std::string DefaultDeviceSetting();
 
 } // namespace device

@@ -90,11 +90,20 @@ VendorRequest RampRequestOf(const Ramp& ramp, bool output);
 std::vector<VendorRequest> StartRequests(const std::string& target);
 std::vector<VendorRequest> StopRequests(const std::string& target);
 
-// "Init Global Tick": the rate in Hz (default protocol::DefaultTickHz) as its divisor.
-std::uint16_t TickDivisorOf(const Typed& hz);
-VendorRequest TickRequest(const Typed& hz);
-// The rate a divisor really gives, in Hz.
-double TickRateOf(std::uint16_t divisor);
+// "Init Global Tick": the rate asked for in Hz (default
+// protocol::DefaultTickHz), its divisor, and the rate that divisor really
+// gives. Under Fit::Checked a rate outside MinTickHz..MaxTickHz is a
+// RangeError; under Fit::LowBits the window's own errors apply ("Division by
+// zero" for 0).
+struct Tick {
+    std::uint32_t askedHz = protocol::DefaultTickHz;
+    std::uint16_t divisor = protocol::DefaultTickDivisor;
+    double givenHz = protocol::DefaultTickHz;
+};
+Tick TickOf(const Typed& hz, Fit fit);
+// The rate a divisor gives, as a raw set-tick request sets it; none for 0.
+std::optional<Tick> TickOfDivisor(std::uint16_t divisor);
+VendorRequest TickRequest(const Tick& tick);
 
 // The board-range code: the library call's unsigned 32-bit argument.
 std::uint32_t RangeCodeOf(const std::string& code, Fit fit);

@@ -20,8 +20,10 @@ public:
     RidodiLibrary(const RidodiLibrary&) = delete;
     RidodiLibrary& operator=(const RidodiLibrary&) = delete;
 
-    // The device `setting` names, or null with the status of a malformed
-    // setting (87, its reason in TakeMessages).
+    // The device `setting` names ("" the default device), or null with the
+    // status of a malformed setting (87, its reason in TakeMessages). Throws
+    // text::NulByteError for a setting holding a NUL, and AmbiguousDeviceError
+    // for one that names several attached devices: neither is opened.
     static std::unique_ptr<RidodiLibrary> Open(const std::string& setting, Status& status);
 
     Status Write(const VendorRequest& request) override;

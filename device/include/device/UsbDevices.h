@@ -27,6 +27,7 @@ struct UsbDeviceInfo {
     bool accessDenied = false;    // it may not, and a udev rule would grant it
     std::string problem;          // why it cannot be opened, empty when it can
     std::uint8_t deviceClass = 0; // USB device class: 9 for a hub
+    bool simulated = false;       // the library's simulated ramp generator, "sim"
 
     // A hub is never the ramp generator: lists hide hubs unless asked.
     bool isHub() const;
@@ -40,6 +41,12 @@ struct UsbIds {
 // The attached USB devices, optionally only those with these ids, in the
 // order of their sockets.
 std::vector<UsbDeviceInfo> ListUsbDevices(std::optional<UsbIds> ids = std::nullopt);
+
+// The devices a person may choose from, as every program lists them: the
+// attached USB devices (with these ids only, when given) without hubs unless
+// `hubs`, then the simulated ramp generator and the named simulators used so
+// far, unless ids narrow the list to USB devices.
+std::vector<UsbDeviceInfo> ListDevices(std::optional<UsbIds> ids = std::nullopt, bool hubs = false);
 
 // The udev rule line that lets the seat's user open devices with these ids.
 std::string UdevRuleLine(std::uint16_t vendor, std::uint16_t product);

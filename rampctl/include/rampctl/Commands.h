@@ -3,7 +3,9 @@
 // What each command of rampctl sends, worked out from its typed words with the
 // window's own conversions and request builders, before anything is sent.
 
+#include "device/CallBatch.h"
 #include "device/RampCommands.h"
+#include "device/Requests.h"
 #include "protocol/RampProtocol.h"
 
 #include <cstdint>
@@ -60,26 +62,20 @@ struct UsbIds {
 // Throws UsageError.
 UsbIds ParseUsbIds(const std::string& text);
 
-// One call of the device library.
-struct Write {
-    device::VendorRequest request;
+// The library calls a command makes, in order.
+using Exchanges = device::DeviceCalls;
+
+// tick: the rate asked for, its divisor and the rate that gives.
+struct SetTickRate {
+    device::Tick tick;
 };
-struct Read {
-    device::VendorRequest request;
-};
-struct SetBoardRange {
-    std::uint32_t code = 0;
-};
-using Exchange = std::variant<Write, Read, SetBoardRange>;
-using Exchanges = std::vector<Exchange>;
 
 // ramp --dry-run: the request it would send and the ramp's timing.
 struct RampPreview {
     device::VendorRequest request;
     protocol::RampFields fields;
-    std::uint32_t tickHz = protocol::DefaultTickHz; // as asked
-    std::uint16_t divisor = 0;
-    std::optional<std::string> plot;
+    device::Tick tick;
+    std::optional<std::string> plot; // "-" for standard output
     bool samples = false;
 };
 struct ListDevices {
@@ -91,7 +87,7 @@ struct PrintUdevRule {
     bool install = false; // write it, reload udev's rules and trigger these ids
 };
 
-using Action = std::variant<Exchanges, RampPreview, ListDevices, PrintUdevRule>;
+using Action = std::variant<Exchanges, SetTickRate, RampPreview, ListDevices, PrintUdevRule>;
 
 struct Command {
     std::string name;

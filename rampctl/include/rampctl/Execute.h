@@ -17,6 +17,7 @@ struct Outcome {
     JsonObject details;
     std::string failure; // a failure of this program's own (a plot it could not write)
     std::string note;    // said on standard error, not a failure ("no USB devices")
+    std::string reason;  // what the library said about the calls, "; " between messages
 };
 
 // Sends the command's requests in order, through the same command layer as

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rampctl {
@@ -17,12 +18,15 @@ class JsonObject {
 public:
     JsonObject& text(std::string_view key, std::string_view value);
     JsonObject& number(std::string_view key, std::int64_t value);
-    // Seconds and the like, to 9 significant digits, which is all a tick
-    // count times a divisor over 4 MHz needs.
+    // Seconds and the like, in the shortest text that reads back as the
+    // same number.
     JsonObject& real(std::string_view key, double value);
     JsonObject& flag(std::string_view key, bool value);
     JsonObject& null(std::string_view key);
     JsonObject& numbers(std::string_view key, std::span<const std::uint8_t> values);
+    // [[seconds, value], ...]
+    JsonObject& pairs(std::string_view key,
+                      const std::vector<std::pair<double, std::int64_t>>& values);
     JsonObject& objects(std::string_view key, const std::vector<JsonObject>& values);
     // The members of `other` after these.
     JsonObject& append(const JsonObject& other);

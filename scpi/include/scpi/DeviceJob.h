@@ -3,25 +3,17 @@
 // What one SCPI command asks of the device: the library calls it makes, in
 // order, and what they gave back.
 
-#include "device/DeviceLibrary.h"
+#include "device/CallBatch.h"
 
-#include <cstdint>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace scpi {
 
-struct WriteCall {
-    device::VendorRequest request;
-};
-struct ReadCall {
-    device::VendorRequest request;
-};
-struct BoardRangeCall {
-    std::uint32_t code = 0;
-};
-using DeviceCall = std::variant<WriteCall, ReadCall, BoardRangeCall>;
+using device::BoardRangeCall;
+using device::DeviceCall;
+using device::ReadCall;
+using device::WriteCall;
 
 struct DeviceJob {
     std::vector<DeviceCall> calls;
@@ -33,8 +25,7 @@ struct DeviceOutcome {
     std::string reason;        // what the library said, joined by "; "
 };
 
-// Makes every call even after one fails, so that stopping all DACs stops
-// every one it can, as rampctl does.
+// The command layer's call batch: every call made even after one fails.
 DeviceOutcome RunJob(device::DeviceLibrary& library, const DeviceJob& job);
 
 } // namespace scpi

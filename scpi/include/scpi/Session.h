@@ -23,14 +23,16 @@
 
 namespace scpi {
 
-// What all clients share: the identity *IDN? answers, the tick divisor
-// this server last gave the device (by TICK, *RST or a raw set-tick write),
-// and which client holds the device's lock. The device cannot be asked for
-// the divisor, and another program may have set it since: until this server
-// sets it, it is unknown.
+// What all clients share: the identity *IDN? answers, the tick this server
+// last gave the device (by TICK, *RST or a raw set-tick write), and which
+// client holds the device's lock. The device cannot be asked for its tick,
+// and another program may have set it since: until this server sets it, it
+// is unknown.
 struct Instrument {
+    explicit Instrument(std::string identityText) : identity(std::move(identityText)) {}
+
     std::string identity;
-    std::optional<std::uint16_t> tickDivisor{};
+    std::optional<device::Tick> tick{};
     unsigned lockHolder = 0; // a session's client number; 0: nobody
     unsigned lastClient = 0;
 };

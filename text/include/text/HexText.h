@@ -9,8 +9,9 @@ namespace text {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Splits at ",", blanks, CR, LF (a NUL ends the text) and converts each token
-// as "$" + token, keeping its low byte. The first failing token throws
+// Splits at ",", blanks, CR, LF and converts each token as "$" + token,
+// keeping its low byte. A NUL is a character like any other that is no hex
+// digit: its token fails. The first failing token throws
 // ConversionError naming "$" + token; an all-separator text gives no bytes.
 Bytes HexTextToBytes(std::string_view text);
 
