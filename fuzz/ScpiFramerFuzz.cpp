@@ -155,8 +155,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     require(whole.Stopped() == (!model.empty() && model.back().oversize));
-    std::vector<scpi::FramedMessage> last;
-    whole.Finish(last);
-    require(last.size() <= 1);
     return 0;
 }

@@ -102,16 +102,11 @@ void Connection::Received(const asio::error_code& error, std::size_t size) {
     if (closed_)
         return;
     if (error == asio::error::eof) {
-        // The client may have stopped sending and still wait for its answers;
-        // a last message without its line feed still runs.
+        // The client may have stopped sending and still wait for its answers
+        // to the messages it ended.
         inputEnded_ = true;
-        std::vector<FramedMessage> last;
-        if (framer_.Finish(last))
+        if (framer_.Finish())
             closeWhy_ = "closed by the client in the middle of a message";
-        for (FramedMessage& message : last) {
-            inboxBytes_ += QueuedSize(message);
-            inbox_.push_back(std::move(message));
-        }
         WatchMessageTime(true);
         Pump();
         return;

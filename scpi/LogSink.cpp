@@ -107,7 +107,7 @@ void DescriptorLog::Write(std::string line) {
                                 " log lines dropped: standard error was not read in time\n");
         state_->dropped = 0;
     }
-    state_->lines.push_back(prefix_ + line + '\n');
+    state_->lines.push_back(line + '\n');
     state_->changed.notify_all();
 }
 

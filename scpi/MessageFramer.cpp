@@ -21,13 +21,8 @@ void MessageFramer::End(std::vector<FramedMessage>& out) {
     part_ = Part::BeforeHeader;
 }
 
-bool MessageFramer::Finish(std::vector<FramedMessage>& out) {
-    if (state_ == State::Stopped || !InMessage())
-        return false;
-    if (state_ == State::BlockBytes || state_ == State::BlockLength)
-        return true;
-    End(out);
-    return false;
+bool MessageFramer::Finish() {
+    return state_ != State::Stopped && InMessage();
 }
 
 void MessageFramer::Feed(std::string_view bytes, std::vector<FramedMessage>& out) {

@@ -91,7 +91,9 @@ SEVERAL = f"'{BOTH}' names 2 attached devices; name one of them:"
 CASES = [
     ("NUL in a byte list", "rampctl", rampctl(script=b"write 01 02 09\0 zz\n"), "NUL byte"),
     ("NUL in a byte list", "python", python(lambda d: d.write(data="01 02 09\0 zz")), NUL_BYTES),
-    ("NUL in a byte list", "scpi", scpi(b'VEND:WRIT 0,0,"01 02 09\0 zz"\n'), NUL_BYTES),
+    # The server names the byte as typed, its NUL escaped.
+    ("NUL in a byte list", "scpi", scpi(b'VEND:WRIT 0,0,"01 02 09\0 zz"\n'),
+     "'09\\x00' is not a byte"),
     ("NUL in a number", "python", python(lambda d: d.start("1\0")),
      "'1\\0' is not a valid integer value."),
     ("NUL in a setting", "python", python_open("sim\0garbage"), "'sim\\0garbage' holds a NUL byte"),

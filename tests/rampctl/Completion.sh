@@ -55,7 +55,7 @@ check "$rampctl ramp --dry-run --plot $here/fi" "$here/file one.svg"
 grep -qx -- "-o filenames" "$here/compopt" 2>/dev/null ||
     { echo "FAIL: --plot completes without -o filenames" >&2; failed=1; }
 rm -f "$here/compopt"
-check "$rampctl --device s" "sim"
+check "$rampctl --device s" "sim sim:lab"
 [[ ! -e $here/compopt ]] || { echo "FAIL: a device setting completed as a file name" >&2; failed=1; }
 rm -rf "$here"
 unset -f compopt

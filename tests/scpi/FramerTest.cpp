@@ -108,19 +108,23 @@ TEST(MessageFramer, TheCrOfACrlfDoesNotCountTowardTheBound) {
     EXPECT_FALSE(out[0].overrun);
 }
 
-TEST(MessageFramer, AtTheEndOfInputALastMessageIsFramedUnlessInsideABlock) {
+TEST(MessageFramer, AtTheEndOfInputAnUnendedMessageIsNeverFramed) {
     scpi::MessageFramer framer;
     std::vector<scpi::FramedMessage> out;
     framer.Feed("*IDN?\n*OPC?", out);
-    EXPECT_FALSE(framer.Finish(out));
-    ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(out[1].text, "*OPC?");
+    EXPECT_TRUE(framer.Finish());
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].text, "*IDN?");
 
     scpi::MessageFramer inBlock;
     out.clear();
     inBlock.Feed("VEND:WRIT 0,0,#15ab", out);
-    EXPECT_TRUE(inBlock.Finish(out));
+    EXPECT_TRUE(inBlock.Finish());
     EXPECT_TRUE(out.empty());
+
+    scpi::MessageFramer ended;
+    ended.Feed("*OPC?\n", out);
+    EXPECT_FALSE(ended.Finish());
 }
 
 TEST(MessageFramer, TheLongestValidMessageFits) {

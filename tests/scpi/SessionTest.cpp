@@ -287,12 +287,16 @@ TEST_F(SessionTest, TheLockKeepsTheDeviceToItsHolder) {
     EXPECT_EQ(run(other, "SYST:LOCK:REQ?;OWN?"), "0;OTHER\n");
 
     EXPECT_EQ(run(other, "DAC0:STAR;:DAC0:RAMP:BIAS 7;BIAS?;:DAC1:STAT?;:TICK 1000;:TICK?;*IDN?"),
-              "7;#10;2500;rampgen,RAMPGEN-3DAC,sim,1.0\n");
+              "7;#10;9.91E37;rampgen,RAMPGEN-3DAC,sim,1.0\n");
     EXPECT_TRUE(library.calls.empty());
     const std::string locked =
         "170,\"The requested resource is in use.;the device is locked by another client\"";
-    EXPECT_EQ(run(other, "SYST:ERR?;ERR?;ERR?;ERR?"),
-              locked + ";" + locked + ";" + locked + ";0,\"No error\"\n");
+    // The refused TICK left the tick unknown to this server.
+    const std::string unknownTick =
+        "-230,\"Data corrupt or stale;this server has not set the tick since it started, and "
+        "the device cannot be asked; send TICK or *RST first\"";
+    EXPECT_EQ(run(other, "SYST:ERR?;ERR?;ERR?;ERR?;ERR?"),
+              locked + ";" + locked + ";" + locked + ";" + unknownTick + ";0,\"No error\"\n");
     EXPECT_EQ(run(other, "SYST:LOCK:REL;:SYST:ERR?"),
               "-221,\"Settings conflict;the lock is held by another client\"\n");
 

@@ -202,13 +202,15 @@ def test_a_client_trickling_a_message_is_closed(start_server):
         time.sleep(0.6)
 
 
-def test_a_last_message_without_its_line_feed_still_runs(server):
+def test_a_last_message_without_its_line_feed_never_runs(server):
+    # A client killed half-way through a command closes just like this one.
     client = server.connect()
-    client.sendall(b"*IDN?")
+    client.sendall(b"*IDN?\nDAC0:STAR")
     client.shutdown(socket.SHUT_WR)
     client.settimeout(10)
     assert client.recv(100).startswith(IDN.encode())
-    server.wait_for_log(r"connection 1 from .* closed: closed by the client$")
+    server.wait_for_log(r"connection 1 from .* closed: closed by the client in the middle of a message$")
+    assert server.trace_lines() == []
 
 
 @pytest.mark.parametrize("name", ["SIGHUP", "SIGINT", "SIGTERM"])

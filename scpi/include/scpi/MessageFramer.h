@@ -35,10 +35,11 @@ public:
 
     // Appends the complete messages in `bytes` to `out`.
     void Feed(std::string_view bytes, std::vector<FramedMessage>& out);
-    // The input has ended: an unfinished message is framed as if a line
-    // feed followed, unless it stops inside a block. True when bytes of a
-    // message were left unframed.
-    bool Finish(std::vector<FramedMessage>& out);
+    // The input has ended. An unfinished message is never framed: a client
+    // killed half-way through a command closes just as one that finished
+    // sending, and half a command must not reach the device. True when bytes
+    // of a message were left unframed.
+    bool Finish();
     // Bytes of the unfinished message held so far.
     std::size_t Held() const { return current_.size(); }
     // A message has begun and not ended.
