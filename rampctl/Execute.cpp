@@ -1,5 +1,7 @@
 #include "rampctl/Execute.h"
 
+#include "Platform.h"
+
 #include "device/RampWaveform.h"
 #include "plot/Csv.h"
 #include "plot/Picture.h"
@@ -78,7 +80,7 @@ Outcome Preview(const RampPreview& preview) {
     Outcome outcome;
     if (preview.plot) {
         const std::string svg = plot::Svg(plot::Layout(wave));
-        std::FILE* file = std::fopen(preview.plot->c_str(), "we");
+        std::FILE* file = platform::OpenForWriting(*preview.plot);
         const bool written = file != nullptr &&
                              std::fwrite(svg.data(), 1, svg.size(), file) == svg.size() &&
                              std::fflush(file) == 0;

@@ -2,10 +2,10 @@
 
 #include "scpi/Connection.h"
 
-#include <asio/ip/v6_only.hpp>
-#include <asio/signal_set.hpp>
+#include "StopRequests.h"
 
-#include <csignal>
+#include <asio/ip/v6_only.hpp>
+
 #include <utility>
 
 namespace scpi {
@@ -145,11 +145,8 @@ int Serve(const ServerOptions& options, device::DeviceLibrary& library, const st
     Server server(io, worker, instrument, options, log);
     if (!server.Listen())
         return 1;
-    asio::signal_set signals(io, SIGINT, SIGTERM);
-    signals.async_wait([&](const asio::error_code& error, int signal) {
-        if (error)
-            return;
-        server.Log(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+    const StopRequests requests(io, [&](const std::string& why) {
+        server.Log("stopping on " + why);
         server.Stop();
         // The job under way ends within the device's timeout; the rest are dropped.
         worker.Stop();
