@@ -115,11 +115,11 @@ std::vector<Present> presentDevices(std::uint32_t& error) {
         error = GetLastError();
         return devices;
     }
-    SP_DEVICE_INTERFACE_DATA interface {};
-    interface.cbSize = sizeof interface;
-    for (DWORD i = 0; c.enumInterfaces(set, nullptr, &UsbDeviceInterface, i, &interface); ++i) {
+    SP_DEVICE_INTERFACE_DATA entry{};
+    entry.cbSize = sizeof entry;
+    for (DWORD i = 0; c.enumInterfaces(set, nullptr, &UsbDeviceInterface, i, &entry); ++i) {
         DWORD size = 0;
-        c.interfaceDetail(set, &interface, nullptr, 0, &size, nullptr);
+        c.interfaceDetail(set, &entry, nullptr, 0, &size, nullptr);
         if (size < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W) || size > 65536)
             continue;
         std::vector<std::uint8_t> storage(size);
@@ -127,7 +127,7 @@ std::vector<Present> presentDevices(std::uint32_t& error) {
         detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
         SP_DEVINFO_DATA info{};
         info.cbSize = sizeof info;
-        if (!c.interfaceDetail(set, &interface, detail, size, nullptr, &info))
+        if (!c.interfaceDetail(set, &entry, detail, size, nullptr, &info))
             continue;
         devices.push_back({utf8(detail->DevicePath), locationPaths(c.registryProperty, set, info)});
     }

@@ -7,11 +7,11 @@ add_executable(ridodi_tests
     WindowsTraceTest.cpp
 )
 target_link_libraries(ridodi_tests PRIVATE ridodi_internals rampgen_device GTest::gmock GTest::gtest_main)
-gtest_discover_tests(ridodi_tests TEST_PREFIX ridodi. DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(ridodi_tests TEST_PREFIX ridodi.)
 
 add_executable(ridodi_shared_tests SharedLibraryTest.cpp)
 target_link_libraries(ridodi_shared_tests PRIVATE ridodi rampgen_protocol GTest::gtest_main)
-gtest_discover_tests(ridodi_shared_tests TEST_PREFIX ridodi. DISCOVERY_TIMEOUT 60
+gtest_discover_tests(ridodi_shared_tests TEST_PREFIX ridodi.
     PROPERTIES ENVIRONMENT RIDODI_DEVICE=sim)
 
 # The functions of ridodi.h and nothing else, and no DLL beside the system's.
