@@ -28,8 +28,21 @@ bool IsDottedQuad(std::string_view text) {
     return parts == 4;
 }
 
-// Hex groups and colons, with a dotted IPv4 tail at most; no zone index.
+// Hex groups and colons, with a dotted IPv4 tail at most, and a zone index
+// ("%eth0", "%2") as link-local addresses need.
 bool IsIpv6Text(std::string_view text) {
+    if (const std::size_t zone = text.find('%'); zone != std::string_view::npos) {
+        const std::string_view name = text.substr(zone + 1);
+        if (name.empty())
+            return false;
+        for (const char c : name) {
+            const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                               (c >= 'A' && c <= 'Z') || c == '.' || c == '_' || c == '-';
+            if (!plain)
+                return false;
+        }
+        text = text.substr(0, zone);
+    }
     if (text.find(':') == std::string_view::npos)
         return false;
     const std::size_t tail = text.find('.');
