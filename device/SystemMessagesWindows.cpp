@@ -8,9 +8,8 @@
 
 namespace device {
 
-// The system's own text in the user's language, as the original program
-// showed it. Kept once asked for, so the view stays valid: the codes a
-// device returns are few.
+// The system's own text, in the user's language. Kept once asked for, so
+// the view stays valid: the codes a device returns are few.
 std::string_view SystemMessageText(std::uint32_t code) {
     static std::mutex mutex;
     static std::map<std::uint32_t, std::string> known;

@@ -1,5 +1,5 @@
-/* A program written for the original library, which knew no header: it
- * loads ridodi.dll by name and finds the three calls by their names. Run
+/* A program that knows no header: it loads ridodi.dll by name and finds
+ * the three device calls by their names. Run
  * with RIDODI_DEVICE=sim; exits 0 when every call answered as it should. */
 #include <stdint.h>
 #include <stdio.h>

@@ -20,8 +20,8 @@ add_test(NAME ridodi.DllExportsExactlyTheInterface
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/DllExports.sh ${MINGW_OBJDUMP} $<TARGET_FILE:ridodi>
             ${PROJECT_SOURCE_DIR}/ridodi/exports.map)
 
-# A C program written for the original library: LoadLibrary and
-# GetProcAddress on ridodi.dll, the three calls by name.
+# A C program that knows no header: LoadLibrary and GetProcAddress on
+# ridodi.dll, the three device calls by name.
 add_executable(ridodi_load_by_name LoadByName.c)
 add_dependencies(ridodi_load_by_name ridodi)
 add_test(NAME ridodi.LoadedByNameFromC COMMAND ridodi_load_by_name)
