@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build run test clean
+.PHONY: all deps build run test clean windows-build test-windows package-windows
 
 all: build
 
@@ -51,6 +51,27 @@ test-tsan: deps
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) -E '$(TSAN_SKIPPED)'
+
+# The library, rampctl.exe and their tests cross-built for 64-bit Windows
+# with mingw-w64, warnings as errors, and run under wine64 (scripts/test-windows).
+WINDOWS_BUILD ?= build-windows
+WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+  -DRAMPGEN_STAGING_PREFIX=$(CURDIR)/$(WINDOWS_BUILD)/staging -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAMPGEN_WERROR=ON
+windows-build:
+	scripts/install-deps windows
+	JOBS=$(JOBS) scripts/windows-staging $(CURDIR)/$(WINDOWS_BUILD)/staging $(WINDOWS_BUILD)
+	$(WINDOWS_CMAKE)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+test-windows: windows-build
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target rampctl_tests
+	JOBS=$(JOBS) scripts/test-windows $(WINDOWS_BUILD) $(BUILD)
+
+# A zip for Windows users: rampctl.exe, ridodi.dll, its import library, the
+# header, the licence and a README.
+package-windows: windows-build
+	scripts/package-windows $(WINDOWS_BUILD)
 
 # Every C++ file as clang-format would write it.
 format-check:

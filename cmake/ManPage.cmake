@@ -8,6 +8,12 @@
 # sections --help does not hold (EXIT STATUS, EXAMPLES, SEE ALSO, the SCPI
 # command tree...). The page is <build>/<output name>.<section>, part of the
 # default build.
+if(WIN32)
+    # A Windows build ships no man pages (and help2man cannot run its programs).
+    function(rampgen_man_page)
+    endfunction()
+    return()
+endif()
 find_program(HELP2MAN_EXECUTABLE help2man REQUIRED)
 
 function(rampgen_man_page target)

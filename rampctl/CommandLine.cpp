@@ -4,16 +4,16 @@
 #include "rampctl/Json.h"
 #include "ridodi.h"
 
+#include "Platform.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <iostream>
 #include <memory>
 #include <sstream>
-#include <unistd.h>
 
 #ifndef RAMPCTL_VERSION
 #define RAMPCTL_VERSION "unknown"
@@ -180,18 +180,11 @@ CLI::Validator TraceRule() {
         [](std::string& path) -> std::string {
             if (path == "-")
                 return {};
-            const int fd =
-                ::open(path.c_str(),
-                       O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
-            if (fd < 0) {
-                const int error = errno;
-                // A FIFO nobody reads yet is the library's to judge.
-                if (error == ENXIO)
-                    return {};
-                return "cannot append to '" + path + "': " + std::strerror(error);
-            }
-            ::close(fd);
-            return {};
+            const int error = platform::CheckAppendable(path);
+            // A FIFO nobody reads yet is the library's to judge.
+            if (error == 0 || error == ENXIO)
+                return {};
+            return "cannot append to '" + path + "': " + std::strerror(error);
         },
         "");
 }

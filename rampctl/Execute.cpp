@@ -1,5 +1,6 @@
 #include "rampctl/Execute.h"
 
+
 #include "device/RampWaveform.h"
 #include "plot/Csv.h"
 #include "plot/Picture.h"

@@ -6,6 +6,8 @@
 #include "rampctl/Output.h"
 #include "rampctl/Run.h"
 
+#include "Platform.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,13 +21,13 @@ namespace {
 // call, so the options become those variables before anything is sent.
 void SetLibraryEnvironment(const rampctl::GlobalOptions& options) {
     if (options.device)
-        setenv("RIDODI_DEVICE", options.device->c_str(), 1);
+        rampctl::platform::SetEnvironment("RIDODI_DEVICE", *options.device);
     if (options.timeoutMs)
-        setenv("RIDODI_TIMEOUT_MS", options.timeoutMs->c_str(), 1);
+        rampctl::platform::SetEnvironment("RIDODI_TIMEOUT_MS", *options.timeoutMs);
     if (options.trace)
-        setenv("RIDODI_TRACE", options.trace->c_str(), 1);
+        rampctl::platform::SetEnvironment("RIDODI_TRACE", *options.trace);
     if (options.traceTime)
-        setenv("RIDODI_TRACE_TIME", "1", 1);
+        rampctl::platform::SetEnvironment("RIDODI_TRACE_TIME", "1");
 }
 
 // list, udev-rule and a dry run ask nothing of the device.
@@ -106,5 +108,11 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return rampctl::FinishOutput(Run(argc, argv));
+    rampctl::platform::UseBinaryStandardStreams();
+    std::vector<std::string> arguments = rampctl::platform::Arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    return rampctl::FinishOutput(Run(static_cast<int>(arguments.size()), pointers.data()));
 }

@@ -1,9 +1,10 @@
 #include "rampctl/ScriptFile.h"
 
+#include "Platform.h"
+
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace rampctl {
@@ -19,11 +20,10 @@ bool Skipped(const std::string& line) {
 class Source {
 public:
     explicit Source(const std::string& path)
-        : fd_(path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC)),
-          owned_(path != "-") {}
+        : fd_(platform::OpenForReading(path)), owned_(path != "-") {}
     ~Source() {
         if (owned_ && fd_ >= 0)
-            ::close(fd_);
+            platform::CloseFile(fd_);
     }
     Source(const Source&) = delete;
     Source& operator=(const Source&) = delete;

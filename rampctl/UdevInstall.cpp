@@ -1,5 +1,5 @@
-// udev-rule --install: the rule for a pair of ids written where the
-// administrator's rules live, loaded, and applied to those devices only.
+// udev-rule: the rule for a pair of ids printed, or with --install written
+// where the administrator's rules live, loaded, and applied to those devices only.
 #include "device/UsbDevices.h"
 #include "rampctl/Execute.h"
 #include "rampctl/WholeFile.h"
@@ -142,6 +142,16 @@ Outcome InstallUdevRule(const UsbIds& ids) {
     outcome.output = "wrote " + path + "; udev's rules reloaded and devices " + idsText +
                      " triggered: they may be opened now";
     outcome.details.text("file", path);
+    return outcome;
+}
+
+Outcome UdevRule(const PrintUdevRule& rule) {
+    if (rule.install)
+        return InstallUdevRule(rule.ids);
+    Outcome outcome;
+    outcome.output = device::UdevRuleLine(rule.ids.vendor, rule.ids.product);
+    outcome.details.text("rule", *outcome.output)
+        .text("advice", device::UdevAdvice(rule.ids.vendor, rule.ids.product));
     return outcome;
 }
 

@@ -1,5 +1,4 @@
-// list and udev-rule: what the system knows about USB devices.
-#include "device/SimulatorNames.h"
+// list: what the system knows about USB devices.
 #include "device/UsbDevices.h"
 #include "rampctl/Execute.h"
 #include "rampctl/PrintableText.h"
@@ -99,16 +98,6 @@ Outcome ListUsbDevices(const ListDevices& list) {
     if (!text.empty())
         outcome.output = text;
     outcome.details.objects("devices", entries);
-    return outcome;
-}
-
-Outcome UdevRule(const PrintUdevRule& rule) {
-    if (rule.install)
-        return InstallUdevRule(rule.ids);
-    Outcome outcome;
-    outcome.output = device::UdevRuleLine(rule.ids.vendor, rule.ids.product);
-    outcome.details.text("rule", *outcome.output)
-        .text("advice", device::UdevAdvice(rule.ids.vendor, rule.ids.product));
     return outcome;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Status.h"
+#include "TraceFile.h"
 
 #include <chrono>
 #include <cstdint>
@@ -41,16 +42,11 @@ public:
     TraceSink(const TraceSink&) = delete;
     TraceSink& operator=(const TraceSink&) = delete;
 
-    bool enabled() const { return fd_ >= 0; }
+    bool enabled() const { return file_.fd >= 0; }
     void line(const std::string& text);
 
 private:
-    enum class Kind { File, Pipe, Socket };
-    // The bytes written before the target refused the rest; errno says why.
-    std::size_t put(std::string_view bytes) const;
-
-    int fd_ = -1;
-    Kind kind_ = Kind::File;
+    TraceFile file_;
     bool timed_ = false;
     std::chrono::steady_clock::time_point opened_;
     std::string target_;

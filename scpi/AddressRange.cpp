@@ -1,5 +1,7 @@
 #include "scpi/AddressRange.h"
 
+#include "AddressText.h"
+
 #include <charconv>
 
 namespace scpi {
@@ -36,12 +38,12 @@ bool AddressRange::Contains(const asio::ip::address& address) const {
 
 std::optional<AddressRange> ParseAddressRange(const std::string& text, std::string& why) {
     const std::size_t slash = text.find('/');
-    asio::error_code error;
-    const asio::ip::address address = asio::ip::make_address(text.substr(0, slash), error);
-    if (error) {
+    const auto parsed = ParseAddressText(std::string_view(text).substr(0, slash));
+    if (!parsed) {
         why = "'" + text + "' is not an address range; write it as 192.0.2.0/24 or 2001:db8::/32";
         return std::nullopt;
     }
+    const asio::ip::address address = *parsed;
     const unsigned bits = address.is_v4() ? 32 : 128;
     AddressRange range{address, bits};
     if (slash != std::string::npos) {
@@ -77,14 +79,13 @@ std::optional<asio::ip::tcp::endpoint> ParseListenAddress(const std::string& tex
     const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
     if (port.empty() || ec != std::errc() || end != port.data() + port.size() || number > 65535)
         return std::nullopt;
-    asio::error_code error;
-    const asio::ip::address address = asio::ip::make_address(host, error);
-    if (error)
+    const auto address = ParseAddressText(host);
+    if (!address)
         return std::nullopt;
     why.clear();
     // Sockets listen IPv6-only, where a mapped address cannot be bound: it
     // means the IPv4 address it maps.
-    return asio::ip::tcp::endpoint(Unmapped(address), static_cast<unsigned short>(number));
+    return asio::ip::tcp::endpoint(Unmapped(*address), static_cast<unsigned short>(number));
 }
 
 std::vector<AddressRange> LoopbackRanges() {

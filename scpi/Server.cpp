@@ -2,8 +2,9 @@
 
 #include "scpi/Connection.h"
 
+#include "StopRequests.h"
+
 #include <asio/ip/v6_only.hpp>
-#include <asio/signal_set.hpp>
 
 #include <sys/resource.h>
 
@@ -213,14 +214,8 @@ int Serve(const ServerOptions& options, device::DeviceLibrary& library, const st
         return 1;
     if (options.listening)
         options.listening(server.Endpoints());
-    // A hangup (the terminal or the session went away) ends it as cleanly.
-    asio::signal_set signals(io, SIGINT, SIGTERM, SIGHUP);
-    signals.async_wait([&](const asio::error_code& error, int signal) {
-        if (error)
-            return;
-        server.Log(std::string("stopping on ") + (signal == SIGINT   ? "SIGINT"
-                                                  : signal == SIGHUP ? "SIGHUP"
-                                                                     : "SIGTERM"));
+    const StopRequests requests(io, [&](const std::string& why) {
+        server.Log("stopping on " + why);
         server.Stop();
         // The job under way ends within the device's timeout; the rest are dropped.
         worker.Stop();

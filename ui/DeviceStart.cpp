@@ -3,6 +3,9 @@
 #include "device/DeviceSetting.h"
 #include "ui/RememberedDevice.h"
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <cstdlib>
 
 namespace ui {
@@ -53,7 +56,8 @@ NamedDevice DeviceAtStart(const CommandLine& options, const DeviceChooserRun& ch
 
 void HandToLibrary(const NamedDevice& device) {
     if (!device.setting.empty())
-        setenv("RIDODI_DEVICE", device.setting.c_str(), 1);
+        // qputenv rather than setenv: the same call builds on Windows.
+        qputenv("RIDODI_DEVICE", QByteArray::fromStdString(device.setting));
 }
 
 std::string DeviceNote(const NamedDevice& device) {

@@ -15,8 +15,14 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(_WIN32)
+/* On Windows the DLL exports what it defines; its callers import it, unless
+   they link the library's code itself (RIDODI_STATIC). */
+#if defined(_WIN32) && defined(RIDODI_BUILDING)
+#define RIDODI_API __declspec(dllexport)
+#elif defined(_WIN32) && !defined(RIDODI_STATIC)
 #define RIDODI_API __declspec(dllimport)
+#elif defined(_WIN32)
+#define RIDODI_API
 #elif defined(RIDODI_BUILDING)
 #define RIDODI_API __attribute__((visibility("default")))
 #else

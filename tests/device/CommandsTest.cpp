@@ -233,14 +233,28 @@ TEST(Builders, EachCommandReachesTheLibraryAsBuilt) {
 }
 
 TEST(StatusText, CodeColonAndTrimmedSystemText) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows gives its own texts, in the user's language";
+#endif
     EXPECT_EQ(StatusText(31), "31: A device attached to the system is not functioning.");
     EXPECT_EQ(StatusText(121), "121: The semaphore timeout period has expired.");
     EXPECT_EQ(StatusText(1167), "1167: The device is not connected.");
     EXPECT_EQ(StatusText(0), "0: The operation completed successfully.");
+}
+
+// Whoever gives the texts (our table, or Windows and wine in their own
+// words): the code, ": " and a one-line text, or no text for an unknown code.
+TEST(StatusText, EveryKnownCodeHasAOneLineTextAnUnknownOneNone) {
     EXPECT_EQ(StatusText(4000000000u), "4000000000: ");
     for (std::uint32_t code : {0u,  1u,  2u,   5u,   6u,   8u,   21u,   22u,   23u,   31u,
-                               50u, 87u, 121u, 170u, 234u, 995u, 1117u, 1167u, 1168u, 1460u})
-        EXPECT_GT(StatusText(code).size(), std::to_string(code).size() + 2) << code;
+                               50u, 87u, 121u, 170u, 234u, 995u, 1117u, 1167u, 1168u, 1460u}) {
+        const std::string text = StatusText(code);
+        const std::string head = std::to_string(code) + ": ";
+        EXPECT_EQ(text.substr(0, head.size()), head);
+        EXPECT_GT(text.size(), head.size()) << code;
+        EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << code;
+        EXPECT_NE(text.back(), ' ') << code;
+    }
 }
 
 } // namespace

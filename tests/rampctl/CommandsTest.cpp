@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 using rampctl_test::FileLines;
@@ -521,6 +524,41 @@ TEST_F(Rampctl, ALibraryMessageStaysOneLine) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
               "ridodi: USB device 1234:abcd with serial 'x\\ny' is not connected");
+}
+
+// Bytes as they are, on Windows too: a Ctrl-Z, which ends input read in text
+// mode there, does not end a script from a file or from standard input, and
+// a picture's lines end in LF alone.
+TEST_F(Rampctl, ScriptsAndPicturesAreBinary) {
+    const std::string text = "start 0\n# a \x1a here ends a text-mode reader\nstop 0\n";
+    const std::string script = folder.write("ctrl-z", text);
+    const std::pair<std::vector<std::string>, std::string> runs[] = {{{"-f", script}, ""},
+                                                                     {{"-f", "-"}, text}};
+    for (const auto& [arguments, input] : runs) {
+        SCOPED_TRACE(arguments[1]);
+        std::remove(trace.c_str());
+        const ProcessResult result = Run(arguments, input);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(FileLines(trace).size(), 2u);
+    }
+    const std::string picture = folder.path("ramp.svg");
+    const ProcessResult plotted = Run({"ramp", "--dry-run", "--plot", picture});
+    ASSERT_EQ(plotted.exitStatus, 0) << plotted.err;
+    std::ifstream file(picture, std::ios::binary);
+    const std::string svg{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find('\n'), std::string::npos);
+    EXPECT_EQ(svg.find('\r'), std::string::npos);
+    EXPECT_EQ(plotted.out.find('\r'), std::string::npos);
+}
+
+// Arguments arrive as UTF-8 whatever the system's code page (Windows would
+// hand main() a '?' for each character outside it).
+TEST_F(Rampctl, NonAsciiArgumentsArriveAsWritten) {
+    const ProcessResult result =
+        RunProcess({RAMPCTL_PATH, "--device", "usb:1234:abcd:Prüf-€-Ω", "read"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("serial 'Prüf-€-Ω'"), std::string::npos) << result.err;
 }
 
 } // namespace

@@ -54,6 +54,10 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments,
     std::vector<char*> argv;
     for (const auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
+    // make test-windows runs the same tests against rampctl.exe under wine.
+    if (const char* other = std::getenv("RAMPCTL_UNDER_TEST");
+        other != nullptr && *other != '\0' && !arguments.empty() && arguments[0] == RAMPCTL_PATH)
+        argv[0] = const_cast<char*>(other);
     argv.push_back(nullptr);
     std::vector<char*> envp;
     for (const auto& variable : env)

@@ -60,4 +60,20 @@ TEST(AddressRange, ListeningBeyondThisHostNeedsAllow) {
     EXPECT_EQ(scpi::CheckExposure(options), "");
 }
 
+// Short, octal and hex IPv4 forms mean other addresses to
+// some systems' parsers (Windows reads 127.1 and 0177.0.0.1 as 127.0.0.1):
+// refused on every platform, so a command line means the same everywhere.
+TEST(AddressRange, OnlyFourDecimalPartsOrIPv6Text) {
+    std::string why;
+    for (const char* bad :
+         {"127.1:5025", "0177.0.0.1:5025", "0x7f.0.0.1:5025", "127.0.0.01:5025", "1.2.3.4.5:5025",
+          "2130706433:5025", "[::ffff:127.1]:5025", " 127.0.0.1:5025", "[fe80::1%]:5025"})
+        EXPECT_FALSE(scpi::ParseListenAddress(bad, why)) << bad;
+    for (const char* bad : {"127.1/8", "010.0.0.0/8", "0x0a.0.0.0/8"})
+        EXPECT_FALSE(scpi::ParseAddressRange(bad, why)) << bad;
+    for (const char* good : {"0.0.0.0:5025", "255.255.255.255:1", "[::]:5025",
+                             "[::ffff:10.1.2.3]:5025", "[2001:DB8::1]:1", "[fe80::1%1]:5025"})
+        EXPECT_TRUE(scpi::ParseListenAddress(good, why)) << good;
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // One client's session on the instrument's command tree, its device jobs run
 // at once on a recording fake: what each command sends, answers and queues.
 #include "scpi/Session.h"
+#include "device/StatusText.h"
 #include "protocol/RampProtocol.h"
 #include "scpi/InstrumentCommands.h"
 #include "support/RecordingLibrary.h"
@@ -136,8 +137,9 @@ TEST_F(SessionTest, ADeviceStatusIsAPositiveErrorWithTheWindowsText) {
     // A block query answers an empty block all the same.
     EXPECT_EQ(Run("DAC0:STAT?;*OPC?"), "#10;1\n");
     EXPECT_EQ(Run("*ESR?;*STB?"), "8;4\n");
-    EXPECT_EQ(Errors(), std::vector<std::string>{"31,\"A device attached to the system is not "
-                                                 "functioning.;the device stalled\""});
+    const std::string text = device::StatusText(31).substr(4); // Windows' own there
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(Errors(), std::vector<std::string>{"31,\"" + text + ";the device stalled\""});
     library.nextStatus = 0;
     library.readReply = {1, 2, 3};
     EXPECT_EQ(Run("DAC2:STAT?"), "#13\x01\x02\x03\n");

@@ -12,6 +12,11 @@ import pytest
 
 RAMPCTL = os.environ.get("RAMPCTL", os.path.join(os.path.dirname(__file__), "../../build/rampctl"))
 USB_HOST = os.environ.get("USB_HOST", os.path.join(os.path.dirname(RAMPCTL), "rampgen_usb_host"))
+# rampctl.exe under wine (make test-windows): Windows has no SIGTERM, and wine
+# hands a SIGINT to the program as the console's Ctrl+C.
+WINDOWS = os.environ.get("RAMPCTL_WINDOWS") == "1"
+STOP_SIGNAL = signal.SIGINT if WINDOWS else signal.SIGTERM
+STOP_NAME = "Ctrl+C" if WINDOWS else "SIGTERM"
 
 
 class Server:
@@ -75,7 +80,7 @@ class Server:
 
     def stop(self):
         if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
+            self.process.send_signal(STOP_SIGNAL)
         return self.process.wait(timeout=20)
 
 

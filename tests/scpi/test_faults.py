@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from conftest import RAMPCTL, USB_HOST, LineClient
+from conftest import RAMPCTL, STOP_NAME, USB_HOST, LineClient
 
 IDN = "rampgen,RAMPGEN-3DAC,"
 
@@ -129,6 +129,7 @@ def test_sigterm_closes_the_clients_and_exits_0(start_server):
     assert server.stop() == 0
     assert client.sock.recv(10) == b""
     assert any("closed: the server is stopping" in line for line in server.log)
+    assert any(f"stopping on {STOP_NAME}" in line for line in server.log), server.log
 
 
 @pytest.mark.skipif(not os.path.exists(USB_HOST), reason="needs build/rampgen_usb_host")

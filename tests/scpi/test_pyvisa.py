@@ -1,10 +1,13 @@
 """The server driven by PyVISA's pure-Python backend, as a lab script drives
 an instrument, on the simulated device, with the library's trace checked
 line by line."""
+import re
+
 import pyvisa
 import pytest
 
 import conftest
+from conftest import WINDOWS
 
 
 @pytest.fixture
@@ -69,7 +72,12 @@ def test_the_rest_of_the_window_start_stop_reset_raw_requests(server, rm):
         "GenericVendorWrite request=C6 value=8000 index=0640 size=0 status=0 data=null",
     ]
     # The simulator stalls raw writes it does not know: the window's status text.
-    assert inst.query("SYST:ERR?") == '31,"A device attached to the system is not functioning."'
+    # Windows gives the system's own text (wine's differs from Windows').
+    error = inst.query("SYST:ERR?")
+    if WINDOWS:
+        assert re.fullmatch(r'31,"[^"\n]+"', error), error
+    else:
+        assert error == '31,"A device attached to the system is not functioning."'
 
 
 def test_error_queue_after_bad_commands_and_nothing_sent(server, rm):
