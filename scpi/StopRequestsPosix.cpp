@@ -7,7 +7,8 @@
 namespace scpi {
 
 struct StopRequests::Impl {
-    explicit Impl(asio::io_context& io) : signals(io, SIGINT, SIGTERM) {}
+    // A hangup (the terminal or the session went away) ends it as cleanly.
+    explicit Impl(asio::io_context& io) : signals(io, SIGINT, SIGTERM, SIGHUP) {}
     asio::signal_set signals;
 };
 
@@ -15,7 +16,7 @@ StopRequests::StopRequests(asio::io_context& io, std::function<void(const std::s
     : impl_(std::make_unique<Impl>(io)) {
     impl_->signals.async_wait([stop = std::move(stop)](const asio::error_code& error, int signal) {
         if (!error)
-            stop(signal == SIGINT ? "SIGINT" : "SIGTERM");
+            stop(signal == SIGINT ? "SIGINT" : signal == SIGHUP ? "SIGHUP" : "SIGTERM");
     });
 }
 
