@@ -56,6 +56,13 @@ test-tsan: deps
 format-check:
 	git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
 
+# clang-tidy, shellcheck and pyflakes over the tree (scripts/lint); clang-tidy
+# reads the build's compile_commands.json. LINT_SINCE=<tag> checks only the
+# C++ files changed since then.
+lint: build
+	scripts/install-deps lint
+	JOBS=$(JOBS) scripts/lint $(BUILD)
+
 # Each libFuzzer target for FUZZ_SECONDS, from the seed corpus kept in fuzz/corpus.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
@@ -104,4 +111,4 @@ package:
 package-check: package
 	scripts/package-check $(PACKAGE_BUILD)
 
-.PHONY: test-asan test-tsan format-check fuzz bench soak package package-check
+.PHONY: test-asan test-tsan format-check lint fuzz bench soak package package-check

@@ -4,8 +4,6 @@ line by line."""
 import pyvisa
 import pytest
 
-import conftest
-
 
 @pytest.fixture
 def rm():
