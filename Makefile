@@ -78,6 +78,11 @@ fuzz:
 	    $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t || exit 1; \
 	done
 
+# Every fuzz target briefly, as CI runs them: a crash the seeds or ten seconds
+# of mutation reach fails the run.
+fuzz-smoke:
+	$(MAKE) fuzz FUZZ_SECONDS=10
+
 # Benchmarks against their baselines, then the ratios they show.
 BENCH_BUILD ?= build-bench
 bench:
@@ -111,4 +116,4 @@ package:
 package-check: package
 	scripts/package-check $(PACKAGE_BUILD)
 
-.PHONY: test-asan test-tsan format-check lint fuzz bench soak package package-check
+.PHONY: test-asan test-tsan format-check lint fuzz fuzz-smoke bench soak package package-check
