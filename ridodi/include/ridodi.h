@@ -119,13 +119,13 @@ typedef struct RidodiSetting {
 /* Checks a device setting. Returns 0 and fills `*setting` (when not NULL);
  * "" names no device (RIDODI_SETTING_NONE). A malformed setting returns
  * RIDODI_STATUS_INVALID_PARAMETER and writes why into `why` (when not NULL),
- * one line, cut to `why_size` bytes with its terminating NUL. */
+ * one line, cut to `whySize` bytes with its terminating NUL. */
 RIDODI_API uint32_t RidodiParseDeviceSetting(const char* text, RidodiSetting* setting, char* why,
-                                             size_t why_size);
+                                             size_t whySize);
 
 /* Checks a transfer timeout in milliseconds (1 to 600000), as
  * RIDODI_TIMEOUT_MS takes it; the same results as above. */
-RIDODI_API uint32_t RidodiParseTimeout(const char* text, uint32_t* ms, char* why, size_t why_size);
+RIDODI_API uint32_t RidodiParseTimeout(const char* text, uint32_t* ms, char* why, size_t whySize);
 
 /* The device the build names as its default ("" for none). */
 RIDODI_API const char* RidodiBuildDefaultDevice(void);
@@ -190,10 +190,10 @@ enum { RIDODI_WATCH_OFF = 0, RIDODI_WATCH_HOTPLUG = 1, RIDODI_WATCH_POLLING = 2 
 
 /* Calls `changed` on a thread of its own, once or more, whenever a USB device
  * arrives or leaves: through hotplug events where the platform has them
- * (unless `polling_only`), else by comparing the device list every second.
+ * (unless `pollingOnly`), else by comparing the device list every second.
  * `changed` must not block nor throw. NULL when memory is lacking. */
 RIDODI_API RidodiWatch* RidodiWatchDevices(RidodiPlugCallback changed, void* context,
-                                           int polling_only);
+                                           int pollingOnly);
 /* RIDODI_WATCH_...: OFF when USB could not be started (its reason said). */
 RIDODI_API int RidodiWatchMode(const RidodiWatch* watch);
 /* Returns once `changed` is not running and is never called again. */
