@@ -10,6 +10,8 @@
 #ifndef RIDODI_H
 #define RIDODI_H
 
+#include "ridodi_version.h"
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -40,6 +42,19 @@ enum {
     RIDODI_STATUS_IO_DEVICE_ERROR = 1117,
     RIDODI_STATUS_NOT_CONNECTED = 1167 /* no device named, or it is not plugged in */
 };
+
+/* ---- Version ---------------------------------------------------------------------------------
+ * RIDODI_VERSION is the version of this header; RidodiVersion() that of the
+ * library the program runs against, which may be newer. Both are
+ * RIDODI_MAKE_VERSION(major, minor, patch), so versions compare as numbers. */
+#define RIDODI_MAKE_VERSION(major, minor, patch)                                                   \
+    (((uint32_t)(major) << 16) | ((uint32_t)(minor) << 8) | (uint32_t)(patch))
+#define RIDODI_VERSION                                                                             \
+    RIDODI_MAKE_VERSION(RIDODI_VERSION_MAJOR, RIDODI_VERSION_MINOR, RIDODI_VERSION_PATCH)
+
+/* The version of the library loaded. A library older than this function
+ * lacks the symbol: a program that must run against one looks it up. */
+RIDODI_API uint32_t RidodiVersion(void);
 
 /* The forms of a device setting, for help texts. */
 #define RIDODI_DEVICE_SETTING_FORMS                                                                \
