@@ -43,7 +43,7 @@ std::string WriteProblem(QSettings& store) {
 } // namespace
 
 std::string RememberedDevice() {
-    const std::string setting = Store().value(Key).toString().toStdString();
+    std::string setting = Store().value(Key).toString().toStdString();
     // A file edited by hand, or from another version, must not stop the start.
     const auto checked = device::CheckDeviceSetting(setting);
     if (!checked.valid || checked.setting.kind == device::DeviceSetting::Kind::None)
