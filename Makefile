@@ -77,6 +77,13 @@ package-windows: windows-build
 format-check:
 	git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
 
+# clang-tidy, shellcheck and pyflakes over the tree (scripts/lint); clang-tidy
+# reads the build's compile_commands.json. LINT_SINCE=<tag> checks only the
+# C++ files changed since then.
+lint: build
+	scripts/install-deps lint
+	JOBS=$(JOBS) scripts/lint $(BUILD)
+
 # Each libFuzzer target for FUZZ_SECONDS, from the seed corpus kept in fuzz/corpus.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
@@ -92,6 +99,11 @@ fuzz:
 	  $(FUZZ_BUILD)/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	    $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t || exit 1; \
 	done
+
+# Every fuzz target briefly, as CI runs them: a crash the seeds or ten seconds
+# of mutation reach fails the run.
+fuzz-smoke:
+	$(MAKE) fuzz FUZZ_SECONDS=10
 
 # Benchmarks against their baselines, then the ratios they show.
 BENCH_BUILD ?= build-bench
@@ -126,4 +138,4 @@ package:
 package-check: package
 	scripts/package-check $(PACKAGE_BUILD)
 
-.PHONY: test-asan test-tsan format-check fuzz bench soak package package-check
+.PHONY: test-asan test-tsan format-check lint fuzz fuzz-smoke bench soak package package-check

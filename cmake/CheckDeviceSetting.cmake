@@ -16,10 +16,14 @@ function(ridodi_check_device_setting text)
     set(folder ${CMAKE_BINARY_DIR}/CMakeFiles/ridodi-check-device-setting)
     # Through a file: the text reaches the parser as written, whatever it holds.
     file(WRITE ${folder}/setting "${text}")
+    # ridodi.h includes its version header, made here so that the check needs
+    # nothing of the project around it.
+    configure_file(${RIDODI_CHECK_SOURCE_DIR}/include/ridodi_version.h.in
+                   ${folder}/include/ridodi_version.h @ONLY)
     try_run(run_result compile_result ${folder}/build
         SOURCES ${RIDODI_CHECK_SOURCE_DIR}/CheckDeviceSetting.cpp
                 ${RIDODI_CHECK_SOURCE_DIR}/Settings.cpp
-        CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${RIDODI_CHECK_SOURCE_DIR};${RIDODI_CHECK_SOURCE_DIR}/include"
+        CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${RIDODI_CHECK_SOURCE_DIR};${RIDODI_CHECK_SOURCE_DIR}/include;${folder}/include"
         CXX_STANDARD 20
         CXX_STANDARD_REQUIRED ON
         COMPILE_OUTPUT_VARIABLE compile_output

@@ -100,6 +100,7 @@ std::vector<VendorRequest> StartOrStop(const std::string& target, bool start) {
         if (start)
             return {StartAllDacs()};
         std::vector<VendorRequest> stops;
+        stops.reserve(protocol::DacCount);
         for (int dac = 0; dac < protocol::DacCount; ++dac)
             stops.push_back(StopDac(static_cast<std::uint16_t>(dac)));
         return stops;

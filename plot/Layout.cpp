@@ -68,6 +68,250 @@ std::string TimeTickLabel(double seconds, const TimeUnit& unit, double step) {
     return FormatFixed(seconds / unit.seconds, DecimalsFor(step / unit.seconds));
 }
 
+// The picture being drawn, and the two ways of adding to it.
+struct Canvas {
+    Picture& picture;
+
+    void add(Point from, Point to, LineRole role) { picture.lines.push_back({from, to, role}); }
+    void write(Point at, std::string text, TextRole role, Anchor anchor, double textSize) {
+        picture.texts.push_back({at, std::move(text), role, anchor, textSize, false});
+    }
+};
+
+// Title and caption, centred at the top. Returns where the band below them
+// starts.
+double PlaceHeadings(Canvas& canvas, const device::RampWaveform& wave, double width) {
+    const protocol::RampFields& ramp = wave.ramp();
+    const device::PhaseLength period = wave.period();
+    std::string title =
+        "period " + FormatDuration(period.seconds) + " at " + FormatRate(wave.rateHz());
+    if (period.ticks == 0)
+        title += ": the output stays at its bias";
+    const double room = width - 2 * Margin;
+    const double titleSize = SizeToFit(title, TitleSize, room);
+    const double titleBaseline = Margin + Ascent * titleSize;
+    canvas.write({width / 2, titleBaseline}, title, TextRole::Title, Anchor::Middle, titleSize);
+    const std::string caption =
+        "bias " + std::to_string(ramp.bias) + ", amplitude " + std::to_string(ramp.amplitude) +
+        "; ramp-up " + std::to_string(ramp.rampUp) + ", hold " + std::to_string(ramp.hold) +
+        ", ramp-down " + std::to_string(ramp.rampDown) + " ticks of " +
+        FormatDuration(wave.tickSeconds());
+    const double captionSize = SizeToFit(caption, CaptionSize, room);
+    const double captionBaseline = titleBaseline + Descent * titleSize + 4 + Ascent * captionSize;
+    canvas.write({width / 2, captionBaseline}, caption, TextRole::Caption, Anchor::Middle,
+                 captionSize);
+    return captionBaseline + Descent * captionSize + 10;
+}
+
+// The value axis: the wave's range with some air, and round counts on it.
+struct ValueAxis {
+    double viewLow = 0;
+    double viewHigh = 0;
+    bool reachesFullScale = false;
+    std::vector<double> counts;
+    double countsWidth = 0; // of the widest count label
+};
+
+ValueAxis ScaleValues(const device::RampWaveform& wave, double roughPlotHeight) {
+    double low = wave.corners().front().value;
+    double high = low;
+    for (const device::WaveCorner& corner : wave.corners()) {
+        low = std::min<double>(low, corner.value);
+        high = std::max<double>(high, corner.value);
+    }
+    ValueAxis axis;
+    const double air = high > low ? (high - low) * 0.06 : std::max(high * 0.05, 10.0);
+    axis.viewLow = low - air;
+    // No level lies above the ceiling: keep only a little air over it.
+    axis.viewHigh = std::min(high + air, Ceiling + (Ceiling - axis.viewLow) * 0.06);
+    axis.reachesFullScale = high >= Ceiling;
+    axis.counts = NiceTicks(std::max(axis.viewLow, 0.0), std::min(axis.viewHigh, Ceiling),
+                            std::max(2, static_cast<int>(roughPlotHeight / 40)), 1);
+    axis.countsWidth = axis.reachesFullScale ? TextWidth(FormatFixed(Ceiling, 0), TickSize) : 0;
+    for (const double count : axis.counts)
+        axis.countsWidth = std::max(axis.countsWidth, TextWidth(FormatFixed(count, 0), TickSize));
+    return axis;
+}
+
+// The time axis: one period, or one tick for a ramp that never moves, from
+// the plot's left edge to where the last tick label still fits.
+struct TimeAxis {
+    double span = 0; // seconds
+    TimeUnit unit{};
+    std::vector<double> times;
+    double step = 0;
+    double plotLeft = 0;
+    double plotRight = 0;
+
+    double x(double seconds) const { return plotLeft + seconds / span * (plotRight - plotLeft); }
+};
+
+TimeAxis ScaleTime(const device::RampWaveform& wave, double plotLeft, double width) {
+    TimeAxis axis;
+    const device::PhaseLength period = wave.period();
+    axis.span = period.ticks > 0 ? period.seconds : wave.tickSeconds();
+    axis.unit = UnitFor(axis.span);
+    axis.plotLeft = plotLeft;
+    axis.plotRight = width - Margin;
+    // Fewer ticks until their labels stand apart; the last label's half
+    // must fit right of the plot.
+    for (int count = std::max(2, static_cast<int>((axis.plotRight - plotLeft) / 60)); count >= 2;
+         --count) {
+        axis.times = NiceTicks(0, axis.span, count);
+        axis.step = axis.times.size() > 1 ? axis.times[1] - axis.times[0] : axis.span;
+        double widest = 0;
+        for (const double time : axis.times)
+            widest =
+                std::max(widest, TextWidth(TimeTickLabel(time, axis.unit, axis.step), TickSize));
+        axis.plotRight = width - Margin - widest / 2;
+        const double spacing = axis.step / axis.span * (axis.plotRight - plotLeft);
+        if (axis.times.size() < 2 || spacing >= widest + LabelGap)
+            break;
+    }
+    return axis;
+}
+
+// Phase labels in one row above the plot, shrunk together to fit the room;
+// a phase of no length has none.
+struct PhaseRow {
+    std::vector<PhaseLabel> labels;
+    double size = LabelSize;
+};
+
+PhaseRow PlacePhaseLabels(const device::RampWaveform& wave, const TimeAxis& time, double width) {
+    const protocol::RampFields& ramp = wave.ramp();
+    struct Phase {
+        const char* name;
+        device::PhaseLength length;
+        std::uint32_t start;
+    };
+    const Phase phases[] = {{"ramp-up", wave.rampUp(), 0},
+                            {"hold", wave.hold(), ramp.rampUp},
+                            {"ramp-down", wave.rampDown(), std::uint32_t{ramp.rampUp} + ramp.hold}};
+    PhaseRow row;
+    double labelsWidth = 0;
+    for (const Phase& phase : phases) {
+        if (phase.length.ticks == 0)
+            continue;
+        std::string text = std::string(phase.name) + " " + FormatDuration(phase.length.seconds);
+        const double middle = time.x(wave.secondsAt(phase.start) + phase.length.seconds / 2);
+        labelsWidth += TextWidth(text, LabelSize);
+        row.labels.push_back({std::move(text), middle, 0});
+    }
+    const double room = width - 2 * Margin;
+    const double gaps =
+        row.labels.empty() ? 0 : LabelGap * static_cast<double>(row.labels.size() - 1);
+    if (labelsWidth + gaps > room)
+        row.size = LabelSize * (room - gaps) / labelsWidth;
+    for (PhaseLabel& label : row.labels)
+        label.width = TextWidth(label.text, row.size);
+    Spread(row.labels, Margin, width - Margin);
+    return row;
+}
+
+// Each label over its phase, tied to it by a leader.
+void DrawPhaseLabels(Canvas& canvas, const PhaseRow& row, double baseline, const Rect& area) {
+    for (const PhaseLabel& label : row.labels) {
+        const double centre = label.left + label.width / 2;
+        canvas.write({centre, baseline}, label.text, TextRole::PhaseLabel, Anchor::Middle,
+                     row.size);
+        // From the point of the label nearest its phase: straight down when the
+        // phase lies under it. Labels keep the phases' order, so leaders never cross.
+        const double start = std::clamp(label.middle, label.left, label.left + label.width);
+        canvas.add({start, baseline + Descent * row.size + 2}, {label.middle, area.y - 2},
+                   LineRole::Leader);
+    }
+}
+
+// Where a value lies in the plot area.
+struct ValueScale {
+    const ValueAxis& axis;
+    const Rect& area;
+
+    double y(double value) const {
+        return area.bottom() -
+               (value - axis.viewLow) / (axis.viewHigh - axis.viewLow) * area.height;
+    }
+};
+
+// Counts: grid lines and labels, the ceiling in its own style; a round
+// count too near the ceiling would print over its label.
+void DrawCounts(Canvas& canvas, const ValueScale& scale) {
+    const Rect& area = scale.area;
+    const double countNudge = 0.35 * TickSize; // centres a label on its line
+    if (scale.axis.reachesFullScale) {
+        const double y = scale.y(Ceiling);
+        canvas.add({area.x, y}, {area.right(), y}, LineRole::FullScale);
+        canvas.add({area.x - TickLength, y}, {area.x, y}, LineRole::Tick);
+        canvas.write({area.x - TickLength - 3, y + countNudge}, FormatFixed(Ceiling, 0),
+                     TextRole::TickLabel, Anchor::End, TickSize);
+    }
+    for (const double count : scale.axis.counts) {
+        const double y = scale.y(count);
+        if (scale.axis.reachesFullScale &&
+            std::abs(y - scale.y(Ceiling)) < LineHeight * TickSize + 2)
+            continue;
+        canvas.add({area.x, y}, {area.right(), y}, LineRole::Grid);
+        canvas.add({area.x - TickLength, y}, {area.x, y}, LineRole::Tick);
+        canvas.write({area.x - TickLength - 3, y + countNudge}, FormatFixed(count, 0),
+                     TextRole::TickLabel, Anchor::End, TickSize);
+    }
+}
+
+void DrawTimeTicks(Canvas& canvas, const TimeAxis& time, const Rect& area) {
+    for (const double t : time.times) {
+        const double x = time.x(t);
+        canvas.add({x, area.bottom()}, {x, area.bottom() + TickLength}, LineRole::Tick);
+        canvas.write({x, area.bottom() + TickLength + 3 + Ascent * TickSize},
+                     TimeTickLabel(t, time.unit, time.step), TextRole::TickLabel, Anchor::Middle,
+                     TickSize);
+    }
+}
+
+// Where one phase gives way to the next, inside the period; with no hold
+// both boundaries are one.
+void DrawPhaseBoundaries(Canvas& canvas, const device::RampWaveform& wave, const TimeAxis& time,
+                         const Rect& area) {
+    const std::uint32_t upEnd = wave.ramp().rampUp;
+    const std::uint32_t holdEnd = upEnd + wave.ramp().hold;
+    for (const std::uint32_t boundary : {upEnd, holdEnd}) {
+        if (boundary == 0 || boundary >= wave.period().ticks ||
+            (boundary == holdEnd && holdEnd == upEnd))
+            continue;
+        const double x = time.x(wave.secondsAt(boundary));
+        canvas.add({x, area.y}, {x, area.bottom()}, LineRole::PhaseBoundary);
+    }
+}
+
+// The two axes and their titles; the counts' title reads upwards along the left edge.
+void DrawAxes(Canvas& canvas, const TimeAxis& time, const Rect& area, double height) {
+    canvas.add({area.x, area.y}, {area.x, area.bottom()}, LineRole::Axis);
+    canvas.add({area.x, area.bottom()}, {area.right(), area.bottom()}, LineRole::Axis);
+    canvas.write({area.x + area.width / 2, height - Margin - Descent * AxisTitleSize},
+                 "time (" + std::string(time.unit.name) + ")", TextRole::AxisTitle, Anchor::Middle,
+                 AxisTitleSize);
+    canvas.picture.texts.push_back({{Margin + Ascent * AxisTitleSize, area.y + area.height / 2},
+                                    "DAC counts",
+                                    TextRole::AxisTitle,
+                                    Anchor::Middle,
+                                    AxisTitleSize,
+                                    true});
+}
+
+// The wave over one period; a ramp that never moves is a level line at its bias.
+std::vector<Point> TraceWave(const device::RampWaveform& wave, const TimeAxis& time,
+                             const ValueScale& scale) {
+    const Rect& area = scale.area;
+    if (wave.period().ticks == 0) {
+        const double y = scale.y(wave.ramp().bias);
+        return {{area.x, y}, {area.right(), y}};
+    }
+    std::vector<Point> points;
+    for (const device::WaveCorner& corner : wave.corners())
+        points.push_back({time.x(corner.seconds), scale.y(corner.value)});
+    return points;
+}
+
 } // namespace
 
 Rect TextBounds(const Text& text) {
@@ -87,189 +331,31 @@ Picture Layout(const device::RampWaveform& wave, PictureSize size) {
     Picture picture;
     picture.width = size.width;
     picture.height = size.height;
-    const double width = size.width;
-    const double height = size.height;
-    const protocol::RampFields& ramp = wave.ramp();
-    const device::PhaseLength period = wave.period();
-    auto add = [&](Point from, Point to, LineRole role) {
-        picture.lines.push_back({from, to, role});
-    };
-    auto write = [&](Point at, std::string text, TextRole role, Anchor anchor, double textSize) {
-        picture.texts.push_back({at, std::move(text), role, anchor, textSize, false});
-    };
-
-    // Title and caption.
-    std::string title =
-        "period " + FormatDuration(period.seconds) + " at " + FormatRate(wave.rateHz());
-    if (period.ticks == 0)
-        title += ": the output stays at its bias";
-    const double room = width - 2 * Margin;
-    const double titleSize = SizeToFit(title, TitleSize, room);
-    const double titleBaseline = Margin + Ascent * titleSize;
-    write({width / 2, titleBaseline}, title, TextRole::Title, Anchor::Middle, titleSize);
-    const std::string caption =
-        "bias " + std::to_string(ramp.bias) + ", amplitude " + std::to_string(ramp.amplitude) +
-        "; ramp-up " + std::to_string(ramp.rampUp) + ", hold " + std::to_string(ramp.hold) +
-        ", ramp-down " + std::to_string(ramp.rampDown) + " ticks of " +
-        FormatDuration(wave.tickSeconds());
-    const double captionSize = SizeToFit(caption, CaptionSize, room);
-    const double captionBaseline = titleBaseline + Descent * titleSize + 4 + Ascent * captionSize;
-    write({width / 2, captionBaseline}, caption, TextRole::Caption, Anchor::Middle, captionSize);
-    const double bandTop = captionBaseline + Descent * captionSize + 10;
-
+    Canvas canvas{picture};
+    const double bandTop = PlaceHeadings(canvas, wave, size.width);
     // Below the plot: time tick labels, then the axis title.
-    const double plotBottom =
-        height - Margin - LineHeight * AxisTitleSize - 6 - LineHeight * TickSize - 3 - TickLength;
+    const double plotBottom = size.height - Margin - LineHeight * AxisTitleSize - 6 -
+                              LineHeight * TickSize - 3 - TickLength;
+    const ValueAxis values =
+        ScaleValues(wave, plotBottom - bandTop - LineHeight * LabelSize - LeaderRoom);
+    const double plotLeft =
+        Margin + LineHeight * AxisTitleSize + 6 + values.countsWidth + 4 + TickLength;
+    const TimeAxis time = ScaleTime(wave, plotLeft, size.width);
+    const PhaseRow row = PlacePhaseLabels(wave, time, size.width);
 
-    // The value axis: the wave's range with some air, and round counts on it.
-    double low = wave.corners().front().value;
-    double high = low;
-    for (const device::WaveCorner& corner : wave.corners()) {
-        low = std::min<double>(low, corner.value);
-        high = std::max<double>(high, corner.value);
-    }
-    const double air = high > low ? (high - low) * 0.06 : std::max(high * 0.05, 10.0);
-    const double viewLow = low - air;
-    // No level lies above the ceiling: keep only a little air over it.
-    const double viewHigh = std::min(high + air, Ceiling + (Ceiling - viewLow) * 0.06);
-    const bool reachesFullScale = high >= Ceiling;
-    const double roughPlotHeight = plotBottom - bandTop - LineHeight * LabelSize - LeaderRoom;
-    const std::vector<double> counts =
-        NiceTicks(std::max(viewLow, 0.0), std::min(viewHigh, Ceiling),
-                  std::max(2, static_cast<int>(roughPlotHeight / 40)), 1);
-    const std::string ceilingLabel = FormatFixed(Ceiling, 0);
-    double countsWidth = reachesFullScale ? TextWidth(ceilingLabel, TickSize) : 0;
-    for (const double count : counts)
-        countsWidth = std::max(countsWidth, TextWidth(FormatFixed(count, 0), TickSize));
-    const double plotLeft = Margin + LineHeight * AxisTitleSize + 6 + countsWidth + 4 + TickLength;
-
-    // The time axis: one period, or one tick for a ramp that never moves.
-    const double span = period.ticks > 0 ? period.seconds : wave.tickSeconds();
-    const TimeUnit unit = UnitFor(span);
-    double plotRight = width - Margin;
-    std::vector<double> times;
-    double timeStep = 0;
-    // Fewer ticks until their labels stand apart; the last label's half
-    // must fit right of the plot.
-    for (int count = std::max(2, static_cast<int>((plotRight - plotLeft) / 60)); count >= 2;
-         --count) {
-        times = NiceTicks(0, span, count);
-        timeStep = times.size() > 1 ? times[1] - times[0] : span;
-        double widest = 0;
-        for (const double time : times)
-            widest = std::max(widest, TextWidth(TimeTickLabel(time, unit, timeStep), TickSize));
-        plotRight = width - Margin - widest / 2;
-        const double spacing = timeStep / span * (plotRight - plotLeft);
-        if (times.size() < 2 || spacing >= widest + LabelGap)
-            break;
-    }
-
-    auto xOf = [&](double seconds) { return plotLeft + seconds / span * (plotRight - plotLeft); };
-
-    // Phase labels in one row above the plot, each tied to its phase by a
-    // leader; a phase of no length has none.
-    struct Phase {
-        const char* name;
-        device::PhaseLength length;
-        std::uint32_t start;
-    };
-    const Phase phases[] = {{"ramp-up", wave.rampUp(), 0},
-                            {"hold", wave.hold(), ramp.rampUp},
-                            {"ramp-down", wave.rampDown(), std::uint32_t{ramp.rampUp} + ramp.hold}};
-    std::vector<PhaseLabel> labels;
-    double labelsWidth = 0;
-    for (const Phase& phase : phases) {
-        if (phase.length.ticks == 0)
-            continue;
-        std::string text = std::string(phase.name) + " " + FormatDuration(phase.length.seconds);
-        const double middle = xOf(wave.secondsAt(phase.start) + phase.length.seconds / 2);
-        labelsWidth += TextWidth(text, LabelSize);
-        labels.push_back({std::move(text), middle, 0});
-    }
-    const double gaps = labels.empty() ? 0 : LabelGap * static_cast<double>(labels.size() - 1);
-    const double labelSize =
-        labelsWidth + gaps > room ? LabelSize * (room - gaps) / labelsWidth : LabelSize;
-    for (PhaseLabel& label : labels)
-        label.width = TextWidth(label.text, labelSize);
-    Spread(labels, Margin, width - Margin);
-
-    const double labelBaseline = bandTop + Ascent * labelSize;
+    const double labelBaseline = bandTop + Ascent * row.size;
     const double plotTop =
-        labels.empty() ? bandTop : labelBaseline + Descent * labelSize + LeaderRoom;
-    picture.plotArea = {plotLeft, plotTop, plotRight - plotLeft, plotBottom - plotTop};
+        row.labels.empty() ? bandTop : labelBaseline + Descent * row.size + LeaderRoom;
+    picture.plotArea = {plotLeft, plotTop, time.plotRight - plotLeft, plotBottom - plotTop};
     const Rect& area = picture.plotArea;
-    auto yOf = [&](double value) {
-        return area.bottom() - (value - viewLow) / (viewHigh - viewLow) * area.height;
-    };
+    const ValueScale scale{values, area};
 
-    for (const PhaseLabel& label : labels) {
-        const double centre = label.left + label.width / 2;
-        write({centre, labelBaseline}, label.text, TextRole::PhaseLabel, Anchor::Middle, labelSize);
-        // From the point of the label nearest its phase: straight down when the
-        // phase lies under it. Labels keep the phases' order, so leaders never cross.
-        const double start = std::clamp(label.middle, label.left, label.left + label.width);
-        add({start, labelBaseline + Descent * labelSize + 2}, {label.middle, area.y - 2},
-            LineRole::Leader);
-    }
-
-    // Counts: grid lines and labels, the ceiling in its own style; a round
-    // count too near the ceiling would print over its label.
-    const double countNudge = 0.35 * TickSize; // centres a label on its line
-    if (reachesFullScale) {
-        const double y = yOf(Ceiling);
-        add({area.x, y}, {area.right(), y}, LineRole::FullScale);
-        add({area.x - TickLength, y}, {area.x, y}, LineRole::Tick);
-        write({area.x - TickLength - 3, y + countNudge}, ceilingLabel, TextRole::TickLabel,
-              Anchor::End, TickSize);
-    }
-    for (const double count : counts) {
-        const double y = yOf(count);
-        if (reachesFullScale && std::abs(y - yOf(Ceiling)) < LineHeight * TickSize + 2)
-            continue;
-        add({area.x, y}, {area.right(), y}, LineRole::Grid);
-        add({area.x - TickLength, y}, {area.x, y}, LineRole::Tick);
-        write({area.x - TickLength - 3, y + countNudge}, FormatFixed(count, 0), TextRole::TickLabel,
-              Anchor::End, TickSize);
-    }
-
-    for (const double time : times) {
-        const double x = xOf(time);
-        add({x, area.bottom()}, {x, area.bottom() + TickLength}, LineRole::Tick);
-        write({x, area.bottom() + TickLength + 3 + Ascent * TickSize},
-              TimeTickLabel(time, unit, timeStep), TextRole::TickLabel, Anchor::Middle, TickSize);
-    }
-
-    // Where one phase gives way to the next, inside the period; with no hold
-    // both boundaries are one.
-    const std::uint32_t upEnd = ramp.rampUp;
-    const std::uint32_t holdEnd = upEnd + ramp.hold;
-    for (const std::uint32_t boundary : {upEnd, holdEnd}) {
-        if (boundary == 0 || boundary >= period.ticks || (boundary == holdEnd && holdEnd == upEnd))
-            continue;
-        const double x = xOf(wave.secondsAt(boundary));
-        add({x, area.y}, {x, area.bottom()}, LineRole::PhaseBoundary);
-    }
-
-    add({area.x, area.y}, {area.x, area.bottom()}, LineRole::Axis);
-    add({area.x, area.bottom()}, {area.right(), area.bottom()}, LineRole::Axis);
-
-    write({area.x + area.width / 2, height - Margin - Descent * AxisTitleSize},
-          "time (" + std::string(unit.name) + ")", TextRole::AxisTitle, Anchor::Middle,
-          AxisTitleSize);
-    picture.texts.push_back({{Margin + Ascent * AxisTitleSize, area.y + area.height / 2},
-                             "DAC counts",
-                             TextRole::AxisTitle,
-                             Anchor::Middle,
-                             AxisTitleSize,
-                             true});
-
-    if (period.ticks == 0) {
-        const double y = yOf(ramp.bias);
-        picture.polyline = {{area.x, y}, {area.right(), y}};
-    } else {
-        for (const device::WaveCorner& corner : wave.corners())
-            picture.polyline.push_back({xOf(corner.seconds), yOf(corner.value)});
-    }
+    DrawPhaseLabels(canvas, row, labelBaseline, area);
+    DrawCounts(canvas, scale);
+    DrawTimeTicks(canvas, time, area);
+    DrawPhaseBoundaries(canvas, wave, time, area);
+    DrawAxes(canvas, time, area, size.height);
+    picture.polyline = TraceWave(wave, time, scale);
     return picture;
 }
 

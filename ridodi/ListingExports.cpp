@@ -43,11 +43,11 @@ const char* textOrNull(const std::optional<std::string>& text) {
 extern "C" {
 
 uint32_t RidodiParseDeviceSetting(const char* text, RidodiSetting* setting, char* why,
-                                  size_t why_size) {
+                                  size_t whySize) {
     try {
         const auto parsed = ridodi::parseDeviceSetting(text != nullptr ? text : "");
         if (!parsed.value) {
-            tell(parsed.error, why, why_size);
+            tell(parsed.error, why, whySize);
             return RIDODI_STATUS_INVALID_PARAMETER;
         }
         if (setting != nullptr) {
@@ -62,23 +62,23 @@ uint32_t RidodiParseDeviceSetting(const char* text, RidodiSetting* setting, char
                 setting->has_place = usb->place.has_value();
             }
         }
-        tell("", why, why_size);
+        tell("", why, whySize);
         return RIDODI_STATUS_SUCCESS;
     } catch (const std::bad_alloc&) {
         return RIDODI_STATUS_NOT_ENOUGH_MEMORY;
     }
 }
 
-uint32_t RidodiParseTimeout(const char* text, uint32_t* ms, char* why, size_t why_size) {
+uint32_t RidodiParseTimeout(const char* text, uint32_t* ms, char* why, size_t whySize) {
     try {
         const auto parsed = ridodi::parseTimeoutMs(text != nullptr ? text : "");
         if (!parsed.value) {
-            tell(parsed.error, why, why_size);
+            tell(parsed.error, why, whySize);
             return RIDODI_STATUS_INVALID_PARAMETER;
         }
         if (ms != nullptr)
             *ms = *parsed.value;
-        tell("", why, why_size);
+        tell("", why, whySize);
         return RIDODI_STATUS_SUCCESS;
     } catch (const std::bad_alloc&) {
         return RIDODI_STATUS_NOT_ENOUGH_MEMORY;
@@ -165,7 +165,7 @@ void RidodiFreeDeviceList(RidodiDeviceList* list) {
     delete list;
 }
 
-RidodiWatch* RidodiWatchDevices(RidodiPlugCallback changed, void* context, int polling_only) {
+RidodiWatch* RidodiWatchDevices(RidodiPlugCallback changed, void* context, int pollingOnly) {
     try {
         auto watch = std::make_unique<RidodiWatch>();
         watch->watcher = std::make_unique<ridodi::UsbWatcher>(
@@ -173,8 +173,8 @@ RidodiWatch* RidodiWatchDevices(RidodiPlugCallback changed, void* context, int p
                 if (changed != nullptr)
                     changed(context);
             },
-            polling_only != 0 ? ridodi::UsbWatcher::Method::Polling
-                              : ridodi::UsbWatcher::Method::HotplugOrPolling);
+            pollingOnly != 0 ? ridodi::UsbWatcher::Method::Polling
+                             : ridodi::UsbWatcher::Method::HotplugOrPolling);
         return watch.release();
     } catch (const std::exception&) {
         return nullptr; // no memory, or no thread for the watcher

@@ -179,7 +179,7 @@ void Connection::DeviceDone(const DeviceOutcome& outcome) {
     Pump();
 }
 
-void Connection::Send(std::string answer) {
+void Connection::Send(const std::string& answer) {
     if (answer.empty() || closed_)
         return;
     outbox_ += answer;

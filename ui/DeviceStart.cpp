@@ -38,8 +38,8 @@ NamedDevice FirstNamedDevice(const std::optional<std::string>& commandLine,
 }
 
 NamedDevice DeviceAtStart(const CommandLine& options, const DeviceChooserRun& chooser) {
-    const NamedDevice named = FirstNamedDevice(options.device, EnvironmentDevice(),
-                                               &RememberedDevice, device::BuildDefaultDevice());
+    NamedDevice named = FirstNamedDevice(options.device, EnvironmentDevice(), &RememberedDevice,
+                                         device::BuildDefaultDevice());
     if (named.source != DeviceSource::None && !options.chooseDevice)
         return named;
     const std::optional<DeviceChoice> choice = chooser(named.setting, !RememberedDevice().empty());

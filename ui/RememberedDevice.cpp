@@ -56,7 +56,7 @@ std::string SpecialFileProblem() {
 std::string RememberedDevice() {
     if (!SettingsFileUsable(SettingsFilePath()))
         return {};
-    const std::string setting = Store().value(Key).toString().toStdString();
+    std::string setting = Store().value(Key).toString().toStdString();
     // A file edited by hand, or from another version, must not stop the start.
     const auto checked = device::CheckDeviceSetting(setting);
     if (!checked.valid || checked.setting.kind == device::DeviceSetting::Kind::None)

@@ -21,11 +21,11 @@ from ._rampgen import (
     DeviceError,
     DeviceInfo,
     Waveform,
-    __version__,
     list_devices,
     ramp_record,
     waveform,
 )
+from ._rampgen import __version__  # noqa: F401 -- offered, but not by import *
 
 __all__ = [
     "DEFAULT_TICK_HZ",

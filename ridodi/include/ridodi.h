@@ -12,6 +12,8 @@
 #ifndef RIDODI_H
 #define RIDODI_H
 
+#include "ridodi_version.h"
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -49,6 +51,19 @@ enum {
     RIDODI_STATUS_IO_DEVICE_ERROR = 1117,
     RIDODI_STATUS_NOT_CONNECTED = 1167 /* no device named, or it is not plugged in */
 };
+
+/* ---- Version ---------------------------------------------------------------------------------
+ * RIDODI_VERSION is the version of this header; RidodiVersion() that of the
+ * library the program runs against, which may be newer. Both are
+ * RIDODI_MAKE_VERSION(major, minor, patch), so versions compare as numbers. */
+#define RIDODI_MAKE_VERSION(major, minor, patch)                                                   \
+    (((uint32_t)(major) << 16) | ((uint32_t)(minor) << 8) | (uint32_t)(patch))
+#define RIDODI_VERSION                                                                             \
+    RIDODI_MAKE_VERSION(RIDODI_VERSION_MAJOR, RIDODI_VERSION_MINOR, RIDODI_VERSION_PATCH)
+
+/* The version of the library loaded. A library older than this function
+ * lacks the symbol: a program that must run against one looks it up. */
+RIDODI_API uint32_t RidodiVersion(void);
 
 /* The forms of a device setting, for help texts. */
 #define RIDODI_DEVICE_SETTING_FORMS                                                                \
@@ -137,13 +152,13 @@ typedef struct RidodiSetting {
 /* Checks a device setting. Returns 0 and fills `*setting` (when not NULL);
  * "" names no device (RIDODI_SETTING_NONE). A malformed setting returns
  * RIDODI_STATUS_INVALID_PARAMETER and writes why into `why` (when not NULL),
- * one line, cut to `why_size` bytes with its terminating NUL. */
+ * one line, cut to `whySize` bytes with its terminating NUL. */
 RIDODI_API uint32_t RidodiParseDeviceSetting(const char* text, RidodiSetting* setting, char* why,
-                                             size_t why_size);
+                                             size_t whySize);
 
 /* Checks a transfer timeout in milliseconds (1 to 600000), as
  * RIDODI_TIMEOUT_MS takes it; the same results as above. */
-RIDODI_API uint32_t RidodiParseTimeout(const char* text, uint32_t* ms, char* why, size_t why_size);
+RIDODI_API uint32_t RidodiParseTimeout(const char* text, uint32_t* ms, char* why, size_t whySize);
 
 /* The device the build names as its default ("" for none). */
 RIDODI_API const char* RidodiBuildDefaultDevice(void);
@@ -214,10 +229,10 @@ enum { RIDODI_WATCH_OFF = 0, RIDODI_WATCH_HOTPLUG = 1, RIDODI_WATCH_POLLING = 2 
 
 /* Calls `changed` on a thread of its own, once or more, whenever a USB device
  * arrives or leaves: through hotplug events where the platform has them
- * (unless `polling_only`), else by comparing the device list every second.
+ * (unless `pollingOnly`), else by comparing the device list every second.
  * `changed` must not block nor throw. NULL when memory is lacking. */
 RIDODI_API RidodiWatch* RidodiWatchDevices(RidodiPlugCallback changed, void* context,
-                                           int polling_only);
+                                           int pollingOnly);
 /* RIDODI_WATCH_...: OFF when USB could not be started (its reason said). */
 RIDODI_API int RidodiWatchMode(const RidodiWatch* watch);
 /* Returns once `changed` is not running and is never called again. */

@@ -109,7 +109,8 @@ TEST(RampWaveform, LongestPeriodIsExactInSeconds) {
 TEST(RampWaveform, ValueRepeatsEveryPeriod) {
     const RampWaveform wave({100, 1000, 10, 5, 4}, 4);
     for (std::uint64_t tick = 0; tick < 19; ++tick)
-        EXPECT_EQ(wave.valueAt(tick + 19 * 1000), wave.valueAt(tick)) << "tick " << tick;
+        EXPECT_EQ(wave.valueAt(tick + std::uint64_t{19} * 1000), wave.valueAt(tick))
+            << "tick " << tick;
     EXPECT_EQ(RampWaveform({7, 50, 0, 0, 0}, 4).valueAt(12345), 7) << "a ramp of no length";
 }
 

@@ -19,7 +19,8 @@ writable=$(find "$prefix" -mindepth 1 -perm -0002 ! -type l ! -name install.log)
 [ -z "$writable" ] || fail "writable by everyone after an install under umask 000: $writable"
 
 # The runtime file under its soname, and the unversioned link for building.
-expect "$LIBDIR/libridodi.so.1" include/ridodi.h "$LIBDIR/pkgconfig/ridodi.pc" share/doc/rampgen/LICENSE
+expect "$LIBDIR/libridodi.so.1" include/ridodi.h include/ridodi_version.h "$LIBDIR/pkgconfig/ridodi.pc" \
+    share/doc/rampgen/LICENSE share/man/man3/ridodi.3
 [ ! -L "$lib/libridodi.so.1" ] || fail "libridodi.so.1 is a link, not the library"
 [ "$(readlink "$lib/libridodi.so")" = libridodi.so.1 ] || fail "libridodi.so does not link to libridodi.so.1"
 readelf -d "$lib/libridodi.so.1" | grep -q 'SONAME.*\[libridodi\.so\.1\]' || fail "libridodi's soname is not libridodi.so.1"

@@ -67,7 +67,7 @@ err=$($as_user "$rampctl" udev-rule --install 1234:ABCD 2>&1 >/dev/null) || stat
 [ "$status" -eq 1 ] || fail "without root the install exited $status"
 [ "$err" = "installing a udev rule needs root; run:
   sudo $rampctl udev-rule --install 1234:abcd" ] || fail "without root it said: $err"
-[ ! -e "$work/rules" ] && [ ! -e "$work/calls" ] || fail "without root something was written or run"
+{ [ ! -e "$work/rules" ] && [ ! -e "$work/calls" ]; } || fail "without root something was written or run"
 
 # The line to paste is shell-quoted: run from a folder whose name a shell
 # would split or expand, it still names that very program.

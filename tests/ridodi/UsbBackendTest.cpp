@@ -64,7 +64,7 @@ protected:
         result.resize(size);
         return status;
     }
-    void answer(ControlReply reply) {
+    void answer(const ControlReply& reply) {
         emulator_->setHandler(
             [reply](const ControlSetup&, std::span<const std::uint8_t>) { return reply; });
     }

@@ -233,7 +233,7 @@ TEST_F(FormLayoutTest, UpAndDownInASpinnersEditStepTheSpinner) {
         SCOPED_TRACE(edit->objectName().toStdString());
         ASSERT_TRUE(edit->isReadOnly());
         edit->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([edit = edit] { return edit->hasFocus(); }, 2000));
         const struct {
             Qt::Key key;
             Qt::KeyboardModifiers modifiers;

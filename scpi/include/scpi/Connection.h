@@ -31,7 +31,7 @@ private:
     void Received(const asio::error_code& error, std::size_t size);
     void Pump();
     void DeviceDone(const DeviceOutcome& outcome);
-    void Send(std::string answer);
+    void Send(const std::string& answer);
     void Write();
     void ArmIdleTimer();
     void WatchMessageTime(bool messagesEnded);
