@@ -1,6 +1,5 @@
 #include "rampctl/Execute.h"
 
-
 #include "device/RampWaveform.h"
 #include "plot/Csv.h"
 #include "plot/Picture.h"
