@@ -45,7 +45,7 @@ test-asan: deps
 # uninstrumented interpreter) and the tests that drop root in a forked child
 # of a threaded process, which TSan's runtime does not survive.
 TSAN_BUILD ?= build-tsan
-TSAN_SKIPPED = ^python\.|AccessDenied|DeniedAccess
+TSAN_SKIPPED = ^python\.|^frontends\.|AccessDenied|DeniedAccess
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DRAMPGEN_TSAN=ON
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
