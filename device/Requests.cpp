@@ -3,6 +3,7 @@
 #include "text/HexText.h"
 #include "text/ParseInteger.h"
 
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -144,7 +145,7 @@ std::optional<Tick> TickOfDivisor(std::uint16_t divisor) {
     Tick tick;
     tick.divisor = divisor;
     tick.givenHz = static_cast<double>(TickClockHz) / divisor;
-    tick.askedHz = static_cast<std::uint32_t>(tick.givenHz + 0.5);
+    tick.askedHz = static_cast<std::uint32_t>(std::lround(tick.givenHz));
     return tick;
 }
 

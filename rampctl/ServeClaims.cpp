@@ -69,16 +69,16 @@ std::string ServeClaims::Claim(const std::string& folder, const std::string& nam
                                const std::vector<unsigned short>& ports) {
     // The plain simulator lives in its process: two instances never share one.
     if (!setting.empty() && setting != "sim") {
-        const std::string why = ClaimFile(folder + "/device-" + ClaimFileName(setting) + ".lock",
-                                          "the device " + setting, name);
+        std::string why = ClaimFile(folder + "/device-" + ClaimFileName(setting) + ".lock",
+                                    "the device " + setting, name);
         if (!why.empty())
             return why;
     }
     for (const unsigned short port : ports) {
         if (port == 0)
             continue;
-        const std::string why = ClaimFile(folder + "/port-" + std::to_string(port) + ".lock",
-                                          "port " + std::to_string(port), name);
+        std::string why = ClaimFile(folder + "/port-" + std::to_string(port) + ".lock",
+                                    "port " + std::to_string(port), name);
         if (!why.empty())
             return why;
     }

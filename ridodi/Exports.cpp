@@ -38,7 +38,8 @@ uint32_t RidodiOpen(const char* setting, RidodiDevice** device) {
         ridodi::HandleId handle = ridodi::DefaultDevice;
         const auto status = ridodi::openHandle(setting != nullptr ? setting : "", handle);
         if (handle != ridodi::DefaultDevice)
-            *device = reinterpret_cast<RidodiDevice*>(handle);
+            // The caller's pointer is the handle's number, never dereferenced.
+            *device = reinterpret_cast<RidodiDevice*>(handle); // NOLINT(performance-no-int-to-ptr)
         return status;
     } catch (const std::bad_alloc&) {
         return RIDODI_STATUS_NOT_ENOUGH_MEMORY;

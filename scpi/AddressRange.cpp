@@ -43,7 +43,7 @@ std::optional<AddressRange> ParseAddressRange(const std::string& text, std::stri
         why = "'" + text + "' is not an address range; write it as 192.0.2.0/24 or 2001:db8::/32";
         return std::nullopt;
     }
-    const asio::ip::address address = *parsed;
+    const asio::ip::address& address = *parsed;
     const unsigned bits = address.is_v4() ? 32 : 128;
     AddressRange range{address, bits};
     if (slash != std::string::npos) {

@@ -108,9 +108,6 @@ bool PreviewPopup::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        if (!isPlottedField(watched) && watched->isWidgetType())
-            hide();
-        break;
     case QEvent::KeyPress:
         if (!isPlottedField(watched) && watched->isWidgetType())
             hide();

@@ -49,6 +49,7 @@ check "$rampctl --device s" "sim sim:lab"
 # folder with "/". compopt works only inside bash's own completion: stood in
 # for, noting what it was asked (offers runs in a subshell).
 here=$(mktemp -d)
+# shellcheck disable=SC2317 # called by the completion function, not here
 compopt() { echo "$*" >>"$here/compopt"; }
 touch "$here/file one.svg"
 check "$rampctl ramp --dry-run --plot $here/fi" "$here/file one.svg"

@@ -77,8 +77,9 @@ ln -s "$(readlink -f "$rampctl")" "$odd/rampctl"
 err=$(cd "$work" && $as_user "$odd/rampctl" udev-rule --install 1234:abcd 2>&1 >/dev/null) || true
 line=$(printf '%s\n' "$err" | sed -n 's/^  sudo //p')
 eval "set -- $line"
-[ "$1" = "$odd/rampctl" ] && [ "$2" = udev-rule ] && [ $# -eq 4 ] ||
+if ! { [ "$1" = "$odd/rampctl" ] && [ "$2" = udev-rule ] && [ $# -eq 4 ]; }; then
     fail "the sudo line does not name the program: $err"
+fi
 [ ! -e "$work/pwned" ] || fail "the sudo line ran a command"
 
 # Malformed ids are a usage error before anything is done.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,7 +40,7 @@ protected:
 
     std::unique_ptr<ridodi::Backend> Open(std::optional<std::string> serial = {},
                                           std::optional<ridodi::UsbPlace> place = {}) {
-        return ridodi::makeUsbBackend({0x1D50, 0x6018, serial, place}, 250,
+        return ridodi::makeUsbBackend({0x1D50, 0x6018, std::move(serial), std::move(place)}, 250,
                                       [this](const std::string& m) { messages.push_back(m); });
     }
 

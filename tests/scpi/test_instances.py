@@ -10,7 +10,6 @@ import shlex
 import socket
 import subprocess
 import threading
-import time
 
 import pytest
 import pyvisa

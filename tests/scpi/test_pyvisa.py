@@ -6,7 +6,6 @@ import re
 import pyvisa
 import pytest
 
-import conftest
 from conftest import WINDOWS
 
 
