@@ -1,61 +1,23 @@
 #include "scpi/LogSink.h"
 
-#include <poll.h>
-#include <unistd.h>
+#include "LogSinkWriter.h"
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <pthread.h>
 
 namespace scpi {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Waits for room in short steps so that a stop is noticed; false when the
-// descriptor is broken or the stop's grace has run out.
-bool WriteAll(int fd, const std::string& text, DescriptorLog::State& state,
-              Clock::time_point& giveUpAt) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        pollfd p{fd, POLLOUT, 0};
-        const int ready = ::poll(&p, 1, 100);
-        if (ready < 0 && errno != EINTR)
-            return false;
-        if (ready <= 0) {
-            const std::lock_guard lock(state.mutex);
-            if (state.stopping && Clock::now() >= giveUpAt)
-                return false;
-            continue;
-        }
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            return false; // EPIPE and the like: nobody reads any more
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 void Run(int fd, const std::shared_ptr<DescriptorLog::State>& state) {
-    // A reader that has gone makes write() fail with EPIPE here instead of
-    // killing the process; the signal stays pending on this thread only.
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    SurviveBrokenPipe();
 
     bool broken = false;
-    Clock::time_point giveUpAt = Clock::time_point::max();
+    LogClock::time_point giveUpAt = LogClock::time_point::max();
     std::unique_lock lock(state->mutex);
     while (true) {
         state->changed.wait(lock, [&] { return state->stopping || !state->lines.empty(); });
-        if (state->stopping && giveUpAt == Clock::time_point::max())
-            giveUpAt = Clock::now() + std::chrono::seconds(1);
+        if (state->stopping && giveUpAt == LogClock::time_point::max())
+            giveUpAt = LogClock::now() + std::chrono::seconds(1);
         if (state->lines.empty() || broken)
             break;
         std::string batch;

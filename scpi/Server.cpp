@@ -6,8 +6,6 @@
 
 #include <asio/ip/v6_only.hpp>
 
-#include <sys/resource.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -21,9 +19,6 @@ std::vector<asio::ip::tcp::endpoint> DefaultEndpoints() {
     return {{asio::ip::make_address("127.0.0.1"), DefaultPort},
             {asio::ip::make_address("::1"), DefaultPort}};
 }
-
-// Listeners, the log, the device, the event loop and a client being refused.
-constexpr std::size_t DescriptorsBesideClients = 64;
 
 // While descriptors are short a waiting client cannot be taken: retrying at
 // once would only spin.
@@ -41,23 +36,6 @@ bool NoIpv6(const asio::error_code& error) {
 }
 
 } // namespace
-
-std::string ReserveDescriptors(std::size_t maxClients) {
-    const rlim_t needed = static_cast<rlim_t>(maxClients + DescriptorsBesideClients);
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
-        limit.rlim_cur >= needed)
-        return {};
-    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < needed)
-        return "--max-clients " + std::to_string(maxClients) + " needs " + std::to_string(needed) +
-               " open files and the limit is " + std::to_string(limit.rlim_max) +
-               "; raise it (LimitNOFILE=, ulimit -n) or " + "allow fewer clients";
-    limit.rlim_cur = needed;
-    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return "cannot raise the open file limit to " + std::to_string(needed) + ": " +
-               std::strerror(errno);
-    return {};
-}
 
 std::string CheckExposure(const ServerOptions& options) {
     if (!options.allow.empty())

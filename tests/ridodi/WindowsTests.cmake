@@ -4,6 +4,7 @@ add_executable(ridodi_tests
     SettingsTest.cpp
     SimulatedDeviceTest.cpp
     WaveformAgainstSimulatorTest.cpp
+    WindowsNamedSimulatorTest.cpp
     WindowsTraceTest.cpp
 )
 target_link_libraries(ridodi_tests PRIVATE ridodi_internals rampgen_device GTest::gmock GTest::gtest_main)

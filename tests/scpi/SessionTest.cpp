@@ -291,8 +291,10 @@ TEST_F(SessionTest, TheLockKeepsTheDeviceToItsHolder) {
     EXPECT_EQ(run(other, "DAC0:STAR;:DAC0:RAMP:BIAS 7;BIAS?;:DAC1:STAT?;:TICK 1000;:TICK?;*IDN?"),
               "7;#10;9.91E37;rampgen,RAMPGEN-3DAC,sim,1.0\n");
     EXPECT_TRUE(library.calls.empty());
+    // The system's own text for 170 (ERROR_BUSY), as the server gives it.
+    const std::string busy = device::StatusText(170);
     const std::string locked =
-        "170,\"The requested resource is in use.;the device is locked by another client\"";
+        "170,\"" + busy.substr(busy.find(": ") + 2) + ";the device is locked by another client\"";
     // The refused TICK left the tick unknown to this server.
     const std::string unknownTick =
         "-230,\"Data corrupt or stale;this server has not set the tick since it started, and "

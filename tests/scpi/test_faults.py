@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from conftest import RAMPCTL, STOP_NAME, USB_HOST, LineClient
+from conftest import LineClient, RAMPCTL, STOP_NAME, USB_HOST, WINDOWS
 
 IDN = "rampgen,RAMPGEN-3DAC,"
 
@@ -214,6 +214,7 @@ def test_a_last_message_without_its_line_feed_never_runs(server):
     assert server.trace_lines() == []
 
 
+@pytest.mark.skipif(WINDOWS, reason="POSIX signals; Windows stops on Ctrl+C, tested elsewhere")
 @pytest.mark.parametrize("name", ["SIGHUP", "SIGINT", "SIGTERM"])
 def test_hangup_and_interrupt_close_like_terminate(start_server, name):
     server = start_server()
