@@ -166,12 +166,17 @@ def start(display):
     shutil.rmtree(folder, ignore_errors=True)
 
 
+def still_running(display, process):
+    """Fails with the program's own last words if it has ended."""
+    if process.poll() is not None:
+        process.log.seek(0)
+        raise AssertionError(f"rampgen ended with status {process.returncode} on "
+                             f"{display.name}:\n{process.log.read()}")
+
+
 def mapped(display, process, name):
     def window_or_exit():
-        if process.poll() is not None:
-            process.log.seek(0)
-            raise AssertionError(f"rampgen ended with status {process.returncode} on "
-                                 f"{display.name}:\n{process.log.read()}")
+        still_running(display, process)
         return display.window(name)
 
     return poll(window_or_exit, f"the window {name!r}")
@@ -210,7 +215,8 @@ def test_a_click_and_keys_right_after_the_popup_shows_go_where_they_were_aimed(d
                     "key", "ctrl+a", "type", "--delay", "20", text)
         display.run("xdotool", "mousemove", str(bx), str(by), "click", "1")
         expected.append(line)
-        poll(lambda: len(trace_lines(trace)) >= len(expected), f"{text} sent after {field}")
+        poll(lambda: still_running(display, process) or len(trace_lines(trace)) >= len(expected),
+             f"{text} sent after {field}")
     # Let a stray late call show itself before the last look.
     time.sleep(0.3)
     sent = trace_lines(trace)
