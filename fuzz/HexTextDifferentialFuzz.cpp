@@ -1,8 +1,9 @@
 // HexTextToBytes against a reference written plainly from the rules of a byte
 // list: on any text both give the same bytes, or both fail with the same
-// message. The reference takes the long way on purpose: it cuts the text at a
-// NUL, turns commas and blanks into line breaks, splits into lines, drops the
-// empty ones and converts each line as "$" + line with ParseInteger.
+// message. The reference takes the long way on purpose: it turns commas and
+// blanks into line breaks, splits into lines, drops the empty ones and
+// converts each line as "$" + line with ParseInteger. A NUL is kept: it ends
+// nothing, so the token holding it fails.
 #include "text/ConversionError.h"
 #include "text/HexText.h"
 #include "text/ParseInteger.h"
@@ -19,7 +20,6 @@
 namespace {
 
 text::Bytes ReferenceHexTextToBytes(std::string_view text) {
-    text = text.substr(0, text.find('\0'));
     std::string lines(text);
     for (char& c : lines)
         if (c == ',' || c == ' ')
