@@ -6,9 +6,9 @@
 #include "device/CallBatch.h"
 #include "device/RampCommands.h"
 #include "device/Requests.h"
+#include "device/UsbDevices.h"
 #include "protocol/RampProtocol.h"
 
-#include <cstdint>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -53,10 +53,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct UsbIds {
-    std::uint16_t vendor = 0;
-    std::uint16_t product = 0;
-};
+using device::UsbIds;
 
 // "VVVV:PPPP" with 4 hexadecimal digits each, as in a device setting.
 // Throws UsageError.
