@@ -91,6 +91,11 @@ struct Command {
     Action action;
 };
 
+// What a planned command asks: the device (its calls and the tick), nothing
+// outside the program (a dry run), or the system (the USB listing, udev).
+enum class Reach { Device, Nothing, System };
+Reach ReachOf(const Action& action);
+
 // Converts the command's texts in the order the window converts its fields;
 // the first that fails throws text::ConversionError, device::CommandError or
 // UsageError, and then nothing is sent.
