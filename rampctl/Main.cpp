@@ -35,8 +35,8 @@ void SetLibraryEnvironment(const rampctl::GlobalOptions& options) {
 // list, udev-rule and a dry run ask nothing of the device; nor does a
 // command that does not convert, which sends nothing and says why.
 bool ReachesTheDevice(const rampctl::Invocation& invocation) {
-    if (!invocation.command)
-        return true; // a script
+    if (!invocation.command || invocation.serve)
+        return true; // a script, or the server
     try {
         const rampctl::Command command = rampctl::PlanCommand(*invocation.command);
         return rampctl::ReachOf(command.action) == rampctl::Reach::Device;
