@@ -89,6 +89,10 @@ void ConvertRamp(const RampTexts& texts, Fit fit, Ramp& into) {
     f.rampDown = Fitted<std::uint8_t>(texts.rampDown, f.rampDown, RampDownField, fit);
 }
 
+std::uint16_t DacOf(const std::string& typed, Fit fit) {
+    return Fitted<std::uint16_t>(typed, 0, DacField, fit);
+}
+
 VendorRequest RampRequestOf(const Ramp& ramp, bool output) {
     const RampRecord record = protocol::EncodeRamp(ramp.fields);
     return RampWrite(output ? ValueRun : ValueLoad, ramp.dac, Bytes(record.begin(), record.end()));

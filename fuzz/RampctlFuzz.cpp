@@ -79,6 +79,14 @@ void CheckSent(const rampctl::CommandWords& words, const RecordingDevice& device
     }
 }
 
+bool AsksTheSystem(const rampctl::CommandWords& words) {
+    try {
+        return rampctl::ReachOf(rampctl::PlanCommand(words).action) == rampctl::Reach::System;
+    } catch (...) {
+        return false;
+    }
+}
+
 void RunArguments(std::span<const std::uint8_t> bytes) {
     std::vector<std::string> words{"rampctl"};
     std::string word;
@@ -103,9 +111,9 @@ void RunArguments(std::span<const std::uint8_t> bytes) {
     const auto* invocation = std::get_if<rampctl::Invocation>(&parsed);
     if (invocation == nullptr || !invocation->command)
         return;
-    // list and udev-rule ask the system, not the device: not this target's business.
-    const std::string& name = invocation->command->name;
-    if (name == "list" || name == "udev-rule")
+    // What asks the system (the USB listing, udev) is not this target's
+    // business; a command that does not convert still runs, to send nothing.
+    if (AsksTheSystem(*invocation->command))
         return;
     RecordingDevice device;
     const auto status = rampctl::RunCommand(*invocation->command, device, invocation->options.json);

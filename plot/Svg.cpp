@@ -1,6 +1,7 @@
 #include "plot/Svg.h"
 
 #include "plot/Format.h"
+#include "text/Utf8.h"
 
 #include <cstdint>
 #include <string_view>
@@ -17,24 +18,6 @@ std::string Number(double value) {
     if (text.back() == '.')
         text.pop_back();
     return text == "-0" ? "0" : text;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // Reads one UTF-8 character at `at` and moves past it; a malformed or
@@ -105,7 +88,7 @@ std::string Escaped(std::string_view text) {
             out += "&apos;";
             break;
         default:
-            AppendUtf8(out, AllowedInXml(c) ? c : U'\uFFFD');
+            text::AppendUtf8(out, AllowedInXml(c) ? c : U'\uFFFD');
         }
     }
     return out;

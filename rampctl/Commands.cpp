@@ -7,6 +7,7 @@
 #include "text/Joined.h"
 
 #include <utility>
+#include <variant>
 
 namespace rampctl {
 
@@ -92,6 +93,18 @@ Command PlanCommand(const CommandWords& words) {
     if (name == "udev-rule")
         return {name, PrintUdevRule{ParseUsbIds(words.target.value_or("")), words.install}};
     throw UsageError("'" + name + "' is not a command.");
+}
+
+Reach ReachOf(const Action& action) {
+    // One overload an alternative, so a new kind of action must say where it goes.
+    struct Visitor {
+        Reach operator()(const Exchanges&) const { return Reach::Device; }
+        Reach operator()(const SetTickRate&) const { return Reach::Device; }
+        Reach operator()(const RampPreview&) const { return Reach::Nothing; }
+        Reach operator()(const ListDevices&) const { return Reach::System; }
+        Reach operator()(const PrintUdevRule&) const { return Reach::System; }
+    };
+    return std::visit(Visitor{}, action);
 }
 
 std::string ErrorBoxText(const std::exception& error) {

@@ -3,6 +3,7 @@
 #include "device/DeviceSetting.h"
 #include "device/RidodiLibrary.h"
 #include "rampctl/CommandLine.h"
+#include "rampctl/Commands.h"
 #include "rampctl/Output.h"
 #include "rampctl/Run.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <utility>
 #include <variant>
@@ -30,12 +32,17 @@ void SetLibraryEnvironment(const rampctl::GlobalOptions& options) {
         rampctl::platform::SetEnvironment("RIDODI_TRACE_TIME", "1");
 }
 
-// list, udev-rule and a dry run ask nothing of the device.
+// list, udev-rule and a dry run ask nothing of the device; nor does a
+// command that does not convert, which sends nothing and says why.
 bool ReachesTheDevice(const rampctl::Invocation& invocation) {
-    if (!invocation.command)
-        return true; // a script
-    const rampctl::CommandWords& words = *invocation.command;
-    return words.name != "list" && words.name != "udev-rule" && !words.dryRun;
+    if (!invocation.command || invocation.serve)
+        return true; // a script, or the server
+    try {
+        const rampctl::Command command = rampctl::PlanCommand(*invocation.command);
+        return rampctl::ReachOf(command.action) == rampctl::Reach::Device;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // The library's own message names its variable, as it must for every

@@ -77,13 +77,10 @@ JsonObject UsbEntry(const device::UsbDeviceInfo& device) {
 // path), its serial, its strings when readable, and whether it can be opened;
 // the rows the device layer lists, the simulators last.
 Outcome ListUsbDevices(const ListDevices& list) {
-    std::optional<device::UsbIds> ids;
-    if (list.ids)
-        ids = device::UsbIds{list.ids->vendor, list.ids->product};
     std::vector<std::string> lines;
     std::vector<JsonObject> entries;
     bool anyUsb = false;
-    for (const device::UsbDeviceInfo& device : device::ListDevices(ids, list.hubs)) {
+    for (const device::UsbDeviceInfo& device : device::ListDevices(list.ids, list.hubs)) {
         anyUsb = anyUsb || !device.simulated;
         lines.push_back(UsbLine(device));
         entries.push_back(UsbEntry(device));
@@ -91,7 +88,7 @@ Outcome ListUsbDevices(const ListDevices& list) {
 
     Outcome outcome;
     if (!anyUsb)
-        outcome.note = ids ? "no USB devices with these ids" : "no USB devices";
+        outcome.note = list.ids ? "no USB devices with these ids" : "no USB devices";
     std::string text;
     for (const std::string& line : lines)
         text += (text.empty() ? "" : "\n") + line;

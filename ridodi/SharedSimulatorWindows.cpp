@@ -3,19 +3,7 @@
 // a private one unawares.
 #include "SharedSimulator.h"
 
-#include "Messages.h"
-
 namespace ridodi {
-
-SharedSimulator::SharedSimulator(std::string name, unsigned timeoutMs, SimulatedDevice::Clock clock)
-    : name_(std::move(name)), timeoutMs_(timeoutMs), device_(std::move(clock)) {}
-
-void SharedSimulator::sayOnce(const std::string& problem) {
-    if (problem == lastProblem_)
-        return;
-    lastProblem_ = problem;
-    say("sim:" + name_ + ": " + problem);
-}
 
 Status SharedSimulator::write(std::uint8_t, std::uint16_t, std::uint16_t,
                               std::span<const std::uint8_t>) {

@@ -1,5 +1,7 @@
 #include "UsbQuery.h"
 
+#include "text/Utf8.h"
+
 #include <libusb.h>
 
 #include <array>
@@ -7,42 +9,6 @@
 namespace ridodi {
 
 namespace {
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// String descriptors hold UTF-16LE; a lone surrogate becomes U+FFFD.
-std::string utf8FromUtf16le(const unsigned char* data, std::size_t length) {
-    std::string out;
-    const auto unitAt = [&](std::size_t i) -> char32_t { return data[i] | data[i + 1] << 8; };
-    for (std::size_t i = 0; i + 1 < length; i += 2) {
-        char32_t c = unitAt(i);
-        if (c >= 0xD800 && c < 0xDC00 && i + 3 < length && unitAt(i + 2) >= 0xDC00 &&
-            unitAt(i + 2) < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (unitAt(i + 2) - 0xDC00);
-            i += 2;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        appendUtf8(out, c);
-    }
-    return out;
-}
 
 constexpr int DescriptorRoom = 255; // bLength is one byte
 
@@ -66,8 +32,9 @@ int UsbStringReader::request(std::uint8_t index, std::uint16_t language, unsigne
         timedOut_ = true;
     if (result < 0)
         return result;
-    // A descriptor must say it is a string and fit in what arrived.
-    if (result < 2 || buffer[1] != LIBUSB_DT_STRING || buffer[0] > result)
+    // A descriptor must say it is a string, hold its own two-byte header and
+    // fit in what arrived: a shorter length would read past the buffer.
+    if (result < 2 || buffer[1] != LIBUSB_DT_STRING || buffer[0] < 2 || buffer[0] > result)
         return LIBUSB_ERROR_IO;
     return buffer[0];
 }
@@ -90,7 +57,8 @@ UsbText UsbStringReader::read(std::uint8_t index) {
     const int length = request(index, *language_, buffer.data());
     if (length < 0)
         return {std::nullopt, length};
-    std::string text = utf8FromUtf16le(buffer.data() + 2, static_cast<std::size_t>(length) - 2);
+    std::string text =
+        text::Utf8FromUtf16le(buffer.data() + 2, static_cast<std::size_t>(length) - 2);
     // Devices pad fixed-size strings (serials above all) with NULs.
     while (!text.empty() && text.back() == '\0')
         text.pop_back();

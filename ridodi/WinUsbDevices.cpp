@@ -1,5 +1,7 @@
 #include "WinUsbDevices.h"
 
+#include "text/Utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -132,37 +134,8 @@ std::optional<std::string> readUsbString(winusb::Device* device, std::uint8_t in
         got < 2 || buffer[1] != 3)
         return std::nullopt;
     const std::size_t length = std::min<std::size_t>({got, buffer[0], buffer.size()});
-    // UTF-16LE to UTF-8; a surrogate pair is joined, a lone one replaced.
-    std::string text;
-    for (std::size_t i = 2; i + 1 < length; i += 2) {
-        std::uint32_t c = static_cast<std::uint32_t>(buffer[i] | buffer[i + 1] << 8);
-        if (c >= 0xD800 && c < 0xDC00 && i + 3 < length) {
-            const std::uint32_t low =
-                static_cast<std::uint32_t>(buffer[i + 2] | buffer[i + 3] << 8);
-            if (low >= 0xDC00 && low < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            }
-        }
-        if (c >= 0xD800 && c < 0xE000)
-            c = 0xFFFD;
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else if (c < 0x800) {
-            text += static_cast<char>(0xC0 | c >> 6);
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            text += static_cast<char>(0xE0 | c >> 12);
-            text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            text += static_cast<char>(0xF0 | c >> 18);
-            text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return text;
+    // The text after the descriptor's two-byte header.
+    return text::Utf8FromUtf16le(buffer.data() + 2, length > 2 ? length - 2 : 0);
 }
 
 std::optional<UsbDescriptorIndexes> readDeviceDescriptor(winusb::Device* device) {

@@ -5,6 +5,7 @@
 #include "scpi/Session.h"
 #include "text/ConversionError.h"
 #include "text/HexText.h"
+#include "text/ParseInteger.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -385,12 +386,17 @@ Step QueryEventStatus(Session& session, const Call&) {
     return Answer(std::to_string(status));
 }
 
+// The event status enable register is one byte, and a refusal names it.
+constexpr Limits MaskField{0, 0xFF, 0};
+
 Step SetEventEnable(Session& session, const Call& call) {
     return Converted([&] {
-        const std::string typed = NumberText(call, 0, {0, 0xFF, 0});
-        const std::uint32_t mask = device::RangeCodeOf(typed, device::Fit::Checked);
-        if (mask > 255)
-            throw Refused{MakeError(DataOutOfRange, "'" + typed + "' is not a mask; use 0 to 255")};
+        const std::string typed = NumberText(call, 0, MaskField);
+        const std::int32_t mask = text::ParseInteger(typed);
+        if (mask < MaskField.min || mask > MaskField.max)
+            throw Refused{MakeError(DataOutOfRange, "'" + typed +
+                                                        "' is out of range for mask; use 0 to " +
+                                                        std::to_string(MaskField.max))};
         session.eventEnable() = static_cast<std::uint8_t>(mask);
         return Nothing();
     });

@@ -4,7 +4,6 @@
 #include "device/StatusText.h"
 #include "text/ConversionError.h"
 #include "text/HexText.h"
-#include "text/ParseInteger.h"
 #include "text/Trim.h"
 #include "ui/toolkit/FormBuilder.h"
 
@@ -130,10 +129,6 @@ QString ToQString(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-std::int32_t Decimal(const QLineEdit* edit) {
-    return text::ParseInteger(Text(edit));
-}
-
 // Hexadecimal fields are converted with a "$" in front, which an error message then shows.
 std::string Hex(const QLineEdit* edit) {
     std::string prefixed = "$";
@@ -203,7 +198,7 @@ void TForm1::WriteDataEditChange(QObject* /*Sender*/) {
 // send whatever the ramp data field holds, to the DAC typed at this moment.
 void TForm1::FriendlyButtonClick(QObject* Sender) {
     text::Bytes data = text::HexTextToBytes(Text(FriendlyEdit));
-    const auto dac = static_cast<std::uint16_t>(Decimal(DACNumEdit));
+    const std::uint16_t dac = device::DacOf(Text(DACNumEdit), device::Fit::LowBits);
     const auto value = static_cast<std::uint16_t>(toolkit::Tag(Sender));
     const std::string call = std::string(value == 1 ? "Output ramp now" : "Load Ramp Data Only") +
                              " on DAC " + std::to_string(dac);

@@ -40,6 +40,18 @@ TEST(ConvertRamp, WindowOrderLowBitsAndPartialOnFailure) {
     EXPECT_EQ(protocol::EncodeRamp(defaults.fields), protocol::DefaultRampRecord);
 }
 
+// The ramp buttons read the dac# again when clicked: the same number the
+// ramp's conversion gives, low bits and all.
+TEST(Requests, DacOfConvertsTheDacFieldAsTheRampDoes) {
+    for (const char* typed : {"5", "65539", "-1", "$2", " 1"}) {
+        Ramp ramp;
+        ConvertRamp({typed}, Fit::LowBits, ramp);
+        EXPECT_EQ(DacOf(typed, Fit::LowBits), ramp.dac) << typed;
+    }
+    EXPECT_THROW(DacOf("zz", Fit::LowBits), text::ConversionError);
+    EXPECT_THROW(DacOf("3", Fit::Checked), RangeError);
+}
+
 TEST(Requests, CheckedFitRefusesWhatLowBitsWouldCutAndNamesTheField) {
     const auto message = [](auto&& convert) -> std::string {
         try {

@@ -169,8 +169,20 @@ TEST_F(RampctlUsb, IdsThatNameTwoDevicesAreAUsageErrorThatListsThem) {
     EXPECT_TRUE(first.transfers().empty());
     EXPECT_TRUE(second.transfers().empty());
     EXPECT_TRUE(FileLines(trace).empty());
-    // Listing them and a dry run reach no device, so they need no choice.
-    EXPECT_EQ(Run({"--device", "usb:1234:5678", "ramp", "--dry-run"}).exitStatus, 0);
+    // Listing them, a udev rule and a dry run reach no device, so they need
+    // no choice; a tick does, and a command that does not convert says so first.
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"ramp", "--dry-run"}, {"list"}, {"udev-rule", "1234:5678"}}) {
+        std::vector<std::string> arguments{"--device", "usb:1234:5678"};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        EXPECT_EQ(Run(arguments).exitStatus, 0) << command[0];
+    }
+    EXPECT_NE(Run({"--device", "usb:1234:5678", "tick", "1000"}).err.find("names 2 attached"),
+              std::string::npos);
+    EXPECT_EQ(Run({"--device", "usb:1234:5678", "start", "7"}).err,
+              "'7' is not a DAC; use 0, 1, 2 or all.\n");
+    EXPECT_TRUE(first.transfers().empty());
+    EXPECT_TRUE(second.transfers().empty());
 }
 
 TEST_F(RampctlUsb, ADeviceThatIsNotThereIsADeviceError) {

@@ -72,10 +72,14 @@ TEST_F(UsbListing, StringsThatCannotBeReadAreLeftOut) {
     plain.plug();
     first_.plug();
     first_.ignoreStringRequests();
+    // 127 characters make a 256-byte descriptor whose length byte reads 0:
+    // shorter than its own header, so it is refused, never read past.
+    UsbEmulator broken(UsbIdentity{0x1234, 0x5678, "", 1, 5, "6", "", std::string(127, 'x')});
+    broken.plug();
     setenv("RIDODI_TIMEOUT_MS", "50", 1);
 
     const auto devices = listUsbDevices(0x1234, 0x5678);
-    ASSERT_EQ(devices.size(), 2u);
+    ASSERT_EQ(devices.size(), 3u);
     for (const UsbDeviceInfo& device : devices) {
         SCOPED_TRACE(device.portPath);
         EXPECT_FALSE(device.serial);

@@ -12,5 +12,6 @@ add_executable(ridodi_winusb_tests WinUsbTest.cpp FakeWinUsb.cpp
 )
 target_include_directories(ridodi_winusb_tests PRIVATE ${ridodi_source})
 target_compile_definitions(ridodi_winusb_tests PRIVATE RIDODI_STATIC)
-target_link_libraries(ridodi_winusb_tests PRIVATE ridodi_api Threads::Threads GTest::gtest_main)
+target_link_libraries(ridodi_winusb_tests PRIVATE ridodi_api rampgen_text Threads::Threads
+    GTest::gtest_main)
 gtest_discover_tests(ridodi_winusb_tests TEST_PREFIX ridodi.)

@@ -65,7 +65,7 @@ TEST_F(SessionTest, OutOfRangeAndMalformedNumbersSendNothing) {
     Run("DAC0:RAMP:BIAS 65536;DOWN 256;HOLD -1;UP 2.5;AMPL #HFFFF;AMPL?");
     EXPECT_EQ(Run("DAC0:RAMP:BIAS?;DOWN?;AMPL?"), "0;30;65535\n");
     Run("DAC0:RAMP 1,2,3,4,300;:DAC3:STOP;:DAC0:RAMP:BIAS \"5\";:TICK 61;:VEND:READ? 0,0,65536");
-    Run("*ESE 256;:BOARD:RANGE -1");
+    Run("*ESE 256;*ESE -1;:BOARD:RANGE -1");
     EXPECT_TRUE(library.calls.empty());
     EXPECT_EQ(Errors(),
               (std::vector<std::string>{
@@ -78,7 +78,8 @@ TEST_F(SessionTest, OutOfRangeAndMalformedNumbersSendNothing) {
                   "-104,\"Data type error;parameter 1 must be a number\"",
                   "-222,\"Data out of range;'61' is out of range for tick; use 62 to 4000000\"",
                   "-222,\"Data out of range;Read length must be between 0 and FFFF\"",
-                  "-222,\"Data out of range;'256' is not a mask; use 0 to 255\"",
+                  "-222,\"Data out of range;'256' is out of range for mask; use 0 to 255\"",
+                  "-222,\"Data out of range;'-1' is out of range for mask; use 0 to 255\"",
                   "-222,\"Data out of range;'-1' is out of range for range; use 0 to 2147483647\"",
               }));
     // The whole five-field setting failed: the fields are as they were.

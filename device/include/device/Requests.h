@@ -81,6 +81,9 @@ struct Ramp {
 // hold, ramp down) into `into`, one by one: the first that fails throws,
 // leaving the fields before it converted and those after it as they were.
 void ConvertRamp(const RampTexts& texts, Fit fit, Ramp& into);
+// The dac# field alone, converted as ConvertRamp converts it: the ramp
+// buttons read it again when clicked.
+std::uint16_t DacOf(const std::string& typed, Fit fit);
 // "Output ramp now" (output) or "Load Ramp Data Only": the 9-byte record to the DAC.
 VendorRequest RampRequestOf(const Ramp& ramp, bool output);
 

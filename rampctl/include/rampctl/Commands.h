@@ -6,9 +6,9 @@
 #include "device/CallBatch.h"
 #include "device/RampCommands.h"
 #include "device/Requests.h"
+#include "device/UsbDevices.h"
 #include "protocol/RampProtocol.h"
 
-#include <cstdint>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -53,10 +53,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct UsbIds {
-    std::uint16_t vendor = 0;
-    std::uint16_t product = 0;
-};
+using device::UsbIds;
 
 // "VVVV:PPPP" with 4 hexadecimal digits each, as in a device setting.
 // Throws UsageError.
@@ -93,6 +90,11 @@ struct Command {
     std::string name;
     Action action;
 };
+
+// What a planned command asks: the device (its calls and the tick), nothing
+// outside the program (a dry run), or the system (the USB listing, udev).
+enum class Reach { Device, Nothing, System };
+Reach ReachOf(const Action& action);
 
 // Converts the command's texts in the order the window converts its fields;
 // the first that fails throws text::ConversionError, device::CommandError or
