@@ -1,8 +1,10 @@
 #include "rampctl/CommandLine.h"
 
 #include "device/DeviceSetting.h"
+#include "protocol/RampProtocol.h"
 #include "rampctl/Json.h"
 #include "ridodi.h"
+#include "text/Wrapped.h"
 
 #include "Platform.h"
 
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -48,33 +51,6 @@ constexpr const char* CommandFooter =
 // Help fits 80 columns: a terminal's width, and what help2man lays out well.
 constexpr std::size_t HelpWidth = 80;
 constexpr std::size_t HelpNameColumn = 22;
-
-// Words wrapped to `width` columns, the text's own line breaks kept; the
-// formatter indents each line after the first to the description column.
-std::string Wrapped(const std::string& text, std::size_t width) {
-    std::string out;
-    std::size_t column = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find_first_of(" \n", start), text.size());
-        const std::string word = text.substr(start, end - start);
-        if (column > 0 && column + 1 + word.size() > width) {
-            out += '\n';
-            column = 0;
-        } else if (column > 0) {
-            out += ' ';
-            ++column;
-        }
-        out += word;
-        column += word.size();
-        if (end < text.size() && text[end] == '\n') {
-            out += '\n';
-            column = 0;
-        }
-        start = end + 1;
-    }
-    return out;
-}
 
 // --help-all: the list of commands as --help shows it, then each command's
 // arguments under a heading of its own, a layout help2man turns into a man
@@ -121,14 +97,14 @@ public:
     }
 
     std::string make_option_desc(const CLI::Option* option) const override {
-        return Wrapped(option->get_description(), HelpWidth - HelpNameColumn);
+        return text::Wrapped(option->get_description(), HelpWidth - HelpNameColumn);
     }
 
     std::string make_subcommand(const CLI::App* command) const override {
         std::stringstream out;
-        CLI::detail::format_help(out, command->get_display_name(true),
-                                 Wrapped(command->get_description(), HelpWidth - HelpNameColumn),
-                                 HelpNameColumn);
+        CLI::detail::format_help(
+            out, command->get_display_name(true),
+            text::Wrapped(command->get_description(), HelpWidth - HelpNameColumn), HelpNameColumn);
         return out.str();
     }
 
@@ -237,42 +213,62 @@ CLI::Option* Text(CLI::App* command, const std::string& name, std::optional<std:
 const char* const DacHelp = "0, 1, 2 or all";
 const char* const IdsHelp = "VVVV:PPPP, hexadecimal vendor and product ids";
 
+// The ranges and defaults the help tells, from the protocol's own constants.
+constexpr std::uint32_t Max16 = std::numeric_limits<std::uint16_t>::max();
+constexpr std::uint32_t MaxRampDown =
+    std::numeric_limits<decltype(protocol::RampFields::rampDown)>::max();
+
+std::string Within(std::uint32_t low, std::uint32_t high) {
+    return std::to_string(low) + " to " + std::to_string(high);
+}
+
+// "what, 0 to max (default n)"
+std::string FieldHelp(const std::string& what, std::uint32_t max, std::uint32_t byDefault) {
+    return what + ", " + Within(0, max) + " (default " + std::to_string(byDefault) + ")";
+}
+
 // The commands and their arguments, for the program's arguments and for the
 // lines of a script alike.
 struct CommandDefinition {
     const char* name;
-    const char* help;
+    std::string help;
     void (*arguments)(CLI::App* command, CommandWords& words);
 };
 
 const CommandDefinition Commands[] = {
     {"read", "Read status bytes (Read Configuration); prints them in hex",
      [](CLI::App* read, CommandWords& words) {
-         Text(read, "--index", words.index, "index: the DAC, 0 to 65535 (default 0)");
-         Text(read, "--value", words.value, "value, 0 to 65535 (default 0)");
-         Text(read, "--length", words.length, "bytes to ask for, 0 to 65535 (default 22)");
+         Text(read, "--index", words.index, FieldHelp("index: the DAC", Max16, 0));
+         Text(read, "--value", words.value, FieldHelp("value", Max16, 0));
+         Text(read, "--length", words.length,
+              FieldHelp("bytes to ask for", Max16, protocol::DefaultReadLength));
      }},
     {"write", "Write bytes to request C6 (WriteButton); no BYTES sends none",
      [](CLI::App* write, CommandWords& words) {
-         Text(write, "--index", words.index, "index: the DAC, 0 to 65535 (default 0)");
-         Text(write, "--value", words.value, "value, 0 to 65535 (default 0)");
+         Text(write, "--index", words.index, FieldHelp("index: the DAC", Max16, 0));
+         Text(write, "--value", words.value, FieldHelp("value", Max16, 0));
          write->add_option("BYTES", words.bytes, "hexadecimal bytes, joined with blanks")
              ->type_name("");
      }},
     {"ramp", "Load a ramp record into a DAC and start it (Output ramp now)",
      [](CLI::App* ramp, CommandWords& words) {
-         Text(ramp, "--dac", words.dac, "the DAC, sent as the index, 0 to 65535 (default 0)");
-         Text(ramp, "--bias", words.bias, "bias, 0 to 65535 (default 0)");
-         Text(ramp, "--amplitude", words.amplitude, "amplitude, 0 to 65535 (default 4999)");
-         Text(ramp, "--up", words.rampUp, "ramp-up ticks, 0 to 65535 (default 5000)");
-         Text(ramp, "--hold", words.hold, "hold ticks, 0 to 65535 (default 100)");
-         Text(ramp, "--down", words.rampDown, "ramp-down ticks, 0 to 255 (default 30)");
+         constexpr protocol::RampFields fields = protocol::DefaultRamp;
+         Text(ramp, "--dac", words.dac, FieldHelp("the DAC, sent as the index", Max16, 0));
+         Text(ramp, "--bias", words.bias, FieldHelp("bias", Max16, fields.bias));
+         Text(ramp, "--amplitude", words.amplitude,
+              FieldHelp("amplitude", Max16, fields.amplitude));
+         Text(ramp, "--up", words.rampUp, FieldHelp("ramp-up ticks", Max16, fields.rampUp));
+         Text(ramp, "--hold", words.hold, FieldHelp("hold ticks", Max16, fields.hold));
+         Text(ramp, "--down", words.rampDown,
+              FieldHelp("ramp-down ticks", MaxRampDown, fields.rampDown));
          ramp->add_flag("--load-only", words.loadOnly,
                         "only load the record, do not start (Load Ramp Data Only)");
          CLI::Option* dryRun = ramp->add_flag(
              "--dry-run", words.dryRun, "send nothing; print the record and the ramp's timing");
          Text(ramp, "--tick", words.tickHz,
-              "with --dry-run: the tick rate in Hz for the timing (default 2500)", "HZ")
+              "with --dry-run: the tick rate in Hz for the timing (default " +
+                  std::to_string(protocol::DefaultTickHz) + ")",
+              "HZ")
              ->needs(dryRun);
          Text(ramp, "--plot", words.plot, "with --dry-run: write one period as an SVG picture",
               "FILE")
@@ -289,7 +285,9 @@ const CommandDefinition Commands[] = {
      [](CLI::App* stop, CommandWords& words) {
          Text(stop, "DAC", words.target, DacHelp, "")->required();
      }},
-    {"tick", "Set the global tick rate (Init Global Tick), 62 to 4000000 Hz",
+    {"tick",
+     "Set the global tick rate (Init Global Tick), " +
+         Within(protocol::MinTickHz, protocol::MaxTickHz) + " Hz",
      [](CLI::App* tick, CommandWords& words) {
          Text(tick, "HZ", words.target, "the rate in Hz", "")->required();
      }},
