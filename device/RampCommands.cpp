@@ -13,7 +13,7 @@ std::uint16_t TickDivisor(std::int32_t rate) {
     const std::uint32_t divisor = TickClockHz / hz;
     // The divisor travels in the 16-bit index: cutting it would set a rate the
     // user never typed, and 0 would make the device divide by zero.
-    if (divisor == 0 || divisor > 0xFFFF)
+    if (divisor == 0 || divisor > MaxTickDivisor)
         throw CommandError("Tick rate must be between " + std::to_string(MinTickHz) + " and " +
                            std::to_string(MaxTickHz) + " Hz");
     return static_cast<std::uint16_t>(divisor);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace device {
 
@@ -17,7 +18,8 @@ struct RawCorner {
 RampWaveform::RampWaveform(const protocol::RampFields& ramp, std::uint16_t divisor)
     : ramp_(ramp), divisor_(divisor) {
     if (divisor == 0)
-        throw std::invalid_argument("Tick divisor must be between 1 and 65535");
+        throw std::invalid_argument("Tick divisor must be between 1 and " +
+                                    std::to_string(protocol::MaxTickDivisor));
 
     const double bias = ramp.bias;
     const double top = static_cast<double>(ramp.bias) + ramp.amplitude;

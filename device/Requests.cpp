@@ -72,7 +72,8 @@ VendorRequest WriteRequest(const WriteTexts& texts, Fit fit) {
     // unsent; a script would have sent its earlier lines by then.
     if (fit == Fit::Checked && data.size() > protocol::MaxTransferSize)
         throw RangeError("a write of " + std::to_string(data.size()) +
-                         " bytes is longer than one transfer carries; use at most 65535");
+                         " bytes is longer than one transfer carries; use at most " +
+                         std::to_string(protocol::MaxTransferSize));
     const auto index = Fitted<std::uint16_t>(texts.index, 0, IndexField, fit);
     const auto value = Fitted<std::uint16_t>(texts.value, 0, ValueField, fit);
     const auto request = Fitted<std::uint8_t>(texts.request, RampRequest, RequestField, fit);

@@ -248,11 +248,15 @@ void Device::close() {
 void AddDevice(py::module_& module) {
     using namespace pybind11::literals;
     const protocol::RampFields ramp = protocol::DefaultRamp;
-    py::class_<Device> cls(module, "Device", R"(One ramp generator, opened by its device setting.
+    const std::string doc =
+        std::string(R"(One ramp generator, opened by its device setting.
 
-Device("sim") is the simulated ramp generator; "usb:VVVV:PPPP" the USB device
-with these ids, "usb:VVVV:PPPP:SERIAL" the one with this serial number and
-"usb:VVVV:PPPP@BUS-PORT[.PORT...]" the one in this socket; Device() the
+The setting is one of
+    )") +
+        RIDODI_DEVICE_SETTING_FORMS + R"(
+as in RIDODI_DEVICE: the simulated ramp generator; the USB device with these
+ids, the one with this serial number, the one in this socket; a simulated
+ramp generator whose state every process of the user shares. Device() is the
 process's default device (RIDODI_DEVICE). A USB device that is not plugged
 in opens all the same: its calls raise DeviceError 1167 until it is, and it
 is found again after an unplug.
@@ -264,12 +268,33 @@ other than 0 from the device raises DeviceError.
 Use it as a context manager, or call close():
 
     with rampgen.Device("sim") as dev:
-        dev.tick(2500)
-        dev.ramp(dac=0, bias=0, amplitude=4999, up=5000, hold=100, down=30)
+        dev.tick()" +
+        std::to_string(protocol::DefaultTickHz) + R"()
+        dev.ramp(dac=0, bias=)" +
+        std::to_string(ramp.bias) + ", amplitude=" + std::to_string(ramp.amplitude) +
+        ", up=" + std::to_string(ramp.rampUp) + ", hold=" + std::to_string(ramp.hold) +
+        ", down=" + std::to_string(ramp.rampDown) + R"()
         print(dev.read(length=16).hex(" "))
 
 The GIL is let go while the device works, and calls from several threads
-on one Device are made one at a time.)");
+on one Device are made one at a time.)";
+    const std::string tickDoc = "Sets the global tick rate in Hz (\"Init Global Tick\").\n\n"
+                                "The device divides its " +
+                                std::to_string(protocol::TickClockHz / 1'000'000) +
+                                " MHz clock by " + std::to_string(protocol::TickClockHz) +
+                                " // hz; waveform() tells the\n"
+                                "rate that gives. Raises ValueError for a rate outside " +
+                                std::to_string(protocol::MinTickHz) + " to " +
+                                std::to_string(protocol::MaxTickHz) + " Hz.";
+    const std::string rampDoc =
+        "Sends a ramp to a DAC and outputs it now (\"Output ramp now\"), or with\n"
+        "load_only=True only stores it (\"Load Ramp Data Only\").\n\n"
+        "bias and amplitude are DAC levels; up and hold are ticks (0 to " +
+        std::to_string(std::numeric_limits<decltype(ramp.hold)>::max()) +
+        "),\ndown is ticks (0 to " +
+        std::to_string(std::numeric_limits<decltype(ramp.rampDown)>::max()) +
+        "). The defaults are the window's.";
+    py::class_<Device> cls(module, "Device", doc.c_str());
     cls.def(py::init<const std::optional<Text>&>(), "setting"_a = py::none(),
             "Opens the device `setting` names (None: the process's default device).\n\n"
             "Raises ValueError, with the library's reason, for a malformed setting, and\n"
@@ -278,17 +303,10 @@ on one Device are made one at a time.)");
         .def_property_readonly("setting", &Device::setting,
                                "The device setting it was opened with (\"\" for the default).")
         .def_property_readonly("closed", &Device::closed, "True once close() was called.")
-        .def("tick", &Device::tick, "hz"_a,
-             "Sets the global tick rate in Hz (\"Init Global Tick\").\n\n"
-             "The device divides its 4 MHz clock by 4000000 // hz; waveform() tells the\n"
-             "rate that gives. Raises ValueError for a rate outside 62 to 4000000 Hz.")
+        .def("tick", &Device::tick, "hz"_a, tickDoc.c_str())
         .def("ramp", &Device::ramp, py::kw_only(), "dac"_a = 0, "bias"_a = ramp.bias,
              "amplitude"_a = ramp.amplitude, "up"_a = ramp.rampUp, "hold"_a = ramp.hold,
-             "down"_a = ramp.rampDown, py::arg("load_only").noconvert() = false,
-             "Sends a ramp to a DAC and outputs it now (\"Output ramp now\"), or with\n"
-             "load_only=True only stores it (\"Load Ramp Data Only\").\n\n"
-             "bias and amplitude are DAC levels; up and hold are ticks (0 to 65535),\n"
-             "down is ticks (0 to 255). The defaults are the window's.")
+             "down"_a = ramp.rampDown, py::arg("load_only").noconvert() = false, rampDoc.c_str())
         .def("start", &Device::start, "dac"_a,
              "Starts a DAC: 0, 1, 2, or \"all\" (one start-all request).")
         .def("stop", &Device::stop, "dac"_a,

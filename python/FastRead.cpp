@@ -5,6 +5,7 @@
 #include "device/Requests.h"
 
 #include <array>
+#include <string>
 
 namespace rampgen_python {
 
@@ -77,13 +78,18 @@ PyObject* Read(PyObject* self, PyObject* const* args, Py_ssize_t positional, PyO
     return nullptr;
 }
 
-PyMethodDef ReadMethod = {
-    "read", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&Read)),
-    METH_FASTCALL | METH_KEYWORDS,
-    "read($self, /, *, index=0, length=22, value=0)\n--\n\n"
+// Its signature line tells the default length, which inspect.signature reads.
+const std::string ReadDoc =
+    "read($self, /, *, index=0, length=" + std::to_string(device::DefaultReadLength) +
+    ", value=0)\n--\n\n"
     "Reads up to `length` bytes with request 0xC6 (\"Read Configuration\") and\n"
     "returns the bytes the device sent. With value 0 and index n the\n"
-    "simulated device answers DAC n's 16-byte status block."};
+    "simulated device answers DAC n's " +
+    std::to_string(protocol::StatusBlockSize) + "-byte status block.";
+
+PyMethodDef ReadMethod = {"read",
+                          reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&Read)),
+                          METH_FASTCALL | METH_KEYWORDS, ReadDoc.c_str()};
 
 } // namespace
 

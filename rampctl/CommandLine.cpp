@@ -1,10 +1,13 @@
 #include "rampctl/CommandLine.h"
 
 #include "device/DeviceSetting.h"
+#include "protocol/RampProtocol.h"
 #include "rampctl/Json.h"
 #include "ridodi.h"
 
+#include "HelpFormatter.h"
 #include "Platform.h"
+#include "ScriptWords.h"
 
 #include <CLI/CLI.hpp>
 
@@ -12,8 +15,8 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <memory>
-#include <sstream>
 
 #ifndef RAMPCTL_VERSION
 #define RAMPCTL_VERSION "unknown"
@@ -44,111 +47,6 @@ constexpr const char* Footer =
 constexpr const char* CommandFooter =
     "Numbers are decimal, or hexadecimal after $ or 0x. BYTES are hexadecimal\n"
     "without a prefix. rampctl --help tells more.";
-
-// Help fits 80 columns: a terminal's width, and what help2man lays out well.
-constexpr std::size_t HelpWidth = 80;
-constexpr std::size_t HelpNameColumn = 22;
-
-// Words wrapped to `width` columns, the text's own line breaks kept; the
-// formatter indents each line after the first to the description column.
-std::string Wrapped(const std::string& text, std::size_t width) {
-    std::string out;
-    std::size_t column = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find_first_of(" \n", start), text.size());
-        const std::string word = text.substr(start, end - start);
-        if (column > 0 && column + 1 + word.size() > width) {
-            out += '\n';
-            column = 0;
-        } else if (column > 0) {
-            out += ' ';
-            ++column;
-        }
-        out += word;
-        column += word.size();
-        if (end < text.size() && text[end] == '\n') {
-            out += '\n';
-            column = 0;
-        }
-        start = end + 1;
-    }
-    return out;
-}
-
-// --help-all: the list of commands as --help shows it, then each command's
-// arguments under a heading of its own, a layout help2man turns into a man
-// page with one subsection a command. It leaves out the footer, which
-// help2man would file under the last command; the man page has its own
-// sections for what the footer says. Every help: "-h, --help" with a space,
-// a needed option said in the description rather than run into the name,
-// and lines within 80 columns.
-class AllCommandsFormatter : public CLI::Formatter {
-    mutable bool all_ = false; // within --help-all
-
-public:
-    AllCommandsFormatter() { column_width(HelpNameColumn); }
-
-    std::string make_help(const CLI::App* app, std::string name,
-                          CLI::AppFormatMode mode) const override {
-        all_ = mode == CLI::AppFormatMode::All;
-        std::string help = CLI::Formatter::make_help(app, std::move(name), mode);
-        all_ = false;
-        return help;
-    }
-
-    std::string make_footer(const CLI::App* app) const override {
-        return all_ ? std::string() : CLI::Formatter::make_footer(app);
-    }
-
-    std::string make_option_name(const CLI::Option* option, bool positional) const override {
-        std::string name = CLI::Formatter::make_option_name(option, positional);
-        for (std::size_t comma = name.find(','); comma != std::string::npos;
-             comma = name.find(',', comma + 2))
-            name.insert(comma + 1, " ");
-        return name;
-    }
-
-    std::string make_option_opts(const CLI::Option* option) const override {
-        std::string opts;
-        if (option->get_type_size() != 0 && !option->get_type_name().empty())
-            opts += " " + get_label(option->get_type_name());
-        if (option->get_expected_max() == CLI::detail::expected_max_vector_size)
-            opts += " ...";
-        if (option->get_required())
-            opts += " " + get_label("REQUIRED");
-        return opts;
-    }
-
-    std::string make_option_desc(const CLI::Option* option) const override {
-        return Wrapped(option->get_description(), HelpWidth - HelpNameColumn);
-    }
-
-    std::string make_subcommand(const CLI::App* command) const override {
-        std::stringstream out;
-        CLI::detail::format_help(out, command->get_display_name(true),
-                                 Wrapped(command->get_description(), HelpWidth - HelpNameColumn),
-                                 HelpNameColumn);
-        return out.str();
-    }
-
-    std::string make_subcommands(const CLI::App* app, CLI::AppFormatMode mode) const override {
-        if (mode != CLI::AppFormatMode::All)
-            return CLI::Formatter::make_subcommands(app, mode);
-        std::string out = CLI::Formatter::make_subcommands(app, CLI::AppFormatMode::Normal);
-        for (const CLI::App* command : app->get_subcommands({})) {
-            out += "\nArguments of " + command->get_name() + ":\n";
-            for (const bool positional : {true, false}) {
-                for (const CLI::Option* option : command->get_options({})) {
-                    if (option == command->get_help_ptr() || option->get_positional() != positional)
-                        continue;
-                    out += make_option(option, positional);
-                }
-            }
-        }
-        return out;
-    }
-};
 
 // A device option is checked by the library's own parser of the variable it
 // sets, so that a malformed one is a usage error and nothing is sent.
@@ -189,39 +87,50 @@ CLI::Validator TraceRule() {
         "");
 }
 
-// A script line's words: blanks and tabs between them, and a word in double
-// or single quotes may hold blanks. Plain byte tests: the line is ASCII
-// where it matters, and a locale's idea of space is not a script's.
-std::vector<std::string> ScriptWords(const std::string& line) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    const std::size_t n = line.size();
-    while (i < n) {
-        while (i < n && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
-            ++i;
-        if (i == n)
-            break;
-        std::string word;
-        while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
-            const char quote = line[i];
-            if (quote == '"' || quote == '\'') {
-                const std::size_t end = line.find(quote, i + 1);
-                if (end != std::string::npos) {
-                    word.append(line, i + 1, end - i - 1);
-                    i = end + 1;
-                    continue;
-                }
-            }
-            const std::size_t start = i;
-            while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
-                   line[i] != '"' && line[i] != '\'')
-                ++i;
-            word.append(line, start, std::max<std::size_t>(i - start, 1));
-            i = std::max(i, start + 1);
+// The program's options, before or after the command. One table serves the
+// parser and CommandNamed's look ahead, so neither can miss an option.
+struct GlobalOptionDefinition {
+    const char* name;
+    const char* help;
+    // A value option: its value's name in the help, where it goes, and its check.
+    const char* valueName = nullptr;
+    std::optional<std::string> GlobalOptions::*text = nullptr;
+    CLI::Validator (*rule)() = nullptr;
+    // Else a flag.
+    bool GlobalOptions::*flag = nullptr;
+};
+
+const GlobalOptionDefinition GlobalOptionTable[] = {
+    {"--device", "the device: " RIDODI_DEVICE_SETTING_FORMS, "SPEC", &GlobalOptions::device,
+     [] { return LibraryRule(&device::CheckDeviceSetting); }},
+    {"--timeout", "timeout of one transfer, 1 to 600000 ms (default 1000)", "MS",
+     &GlobalOptions::timeoutMs, [] { return LibraryRule(&device::CheckTimeout); }},
+    {"--trace", "append one line per library call to FILE, - for standard error", "FILE",
+     &GlobalOptions::trace, TraceRule},
+    {"--trace-time", "begin each trace line with the seconds since it opened", nullptr, nullptr,
+     nullptr, &GlobalOptions::traceTime},
+    {"--json", "print one JSON object per command, on one line", nullptr, nullptr, nullptr,
+     &GlobalOptions::json},
+    {"-f", "run the commands of FILE, one a line; - for standard input", "FILE",
+     &GlobalOptions::script},
+};
+
+void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
+    for (const GlobalOptionDefinition& definition : GlobalOptionTable) {
+        if (definition.flag != nullptr) {
+            app.add_flag(definition.name, options.*definition.flag, definition.help);
+            continue;
         }
-        words.push_back(std::move(word));
+        CLI::Option* option = app.add_option_function<std::string>(
+                                     definition.name,
+                                     [&options, text = definition.text](const std::string& value) {
+                                         options.*text = value;
+                                     },
+                                     definition.help)
+                                  ->type_name(definition.valueName);
+        if (definition.rule != nullptr)
+            option->check(definition.rule());
     }
-    return words;
 }
 
 // Options and positionals (a name without dashes) are kept as typed; the window's conversions come
@@ -237,42 +146,62 @@ CLI::Option* Text(CLI::App* command, const std::string& name, std::optional<std:
 const char* const DacHelp = "0, 1, 2 or all";
 const char* const IdsHelp = "VVVV:PPPP, hexadecimal vendor and product ids";
 
+// The ranges and defaults the help tells, from the protocol's own constants.
+constexpr std::uint32_t Max16 = std::numeric_limits<std::uint16_t>::max();
+constexpr std::uint32_t MaxRampDown =
+    std::numeric_limits<decltype(protocol::RampFields::rampDown)>::max();
+
+std::string Within(std::uint32_t low, std::uint32_t high) {
+    return std::to_string(low) + " to " + std::to_string(high);
+}
+
+// "what, 0 to max (default n)"
+std::string FieldHelp(const std::string& what, std::uint32_t max, std::uint32_t byDefault) {
+    return what + ", " + Within(0, max) + " (default " + std::to_string(byDefault) + ")";
+}
+
 // The commands and their arguments, for the program's arguments and for the
 // lines of a script alike.
 struct CommandDefinition {
     const char* name;
-    const char* help;
+    std::string help;
     void (*arguments)(CLI::App* command, CommandWords& words);
 };
 
 const CommandDefinition Commands[] = {
     {"read", "Read status bytes (Read Configuration); prints them in hex",
      [](CLI::App* read, CommandWords& words) {
-         Text(read, "--index", words.index, "index: the DAC, 0 to 65535 (default 0)");
-         Text(read, "--value", words.value, "value, 0 to 65535 (default 0)");
-         Text(read, "--length", words.length, "bytes to ask for, 0 to 65535 (default 22)");
+         Text(read, "--index", words.index, FieldHelp("index: the DAC", Max16, 0));
+         Text(read, "--value", words.value, FieldHelp("value", Max16, 0));
+         Text(read, "--length", words.length,
+              FieldHelp("bytes to ask for", Max16, protocol::DefaultReadLength));
      }},
     {"write", "Write bytes to request C6 (WriteButton); no BYTES sends none",
      [](CLI::App* write, CommandWords& words) {
-         Text(write, "--index", words.index, "index: the DAC, 0 to 65535 (default 0)");
-         Text(write, "--value", words.value, "value, 0 to 65535 (default 0)");
+         Text(write, "--index", words.index, FieldHelp("index: the DAC", Max16, 0));
+         Text(write, "--value", words.value, FieldHelp("value", Max16, 0));
          write->add_option("BYTES", words.bytes, "hexadecimal bytes, joined with blanks")
              ->type_name("");
      }},
     {"ramp", "Load a ramp record into a DAC and start it (Output ramp now)",
      [](CLI::App* ramp, CommandWords& words) {
-         Text(ramp, "--dac", words.dac, "the DAC, sent as the index, 0 to 65535 (default 0)");
-         Text(ramp, "--bias", words.bias, "bias, 0 to 65535 (default 0)");
-         Text(ramp, "--amplitude", words.amplitude, "amplitude, 0 to 65535 (default 4999)");
-         Text(ramp, "--up", words.rampUp, "ramp-up ticks, 0 to 65535 (default 5000)");
-         Text(ramp, "--hold", words.hold, "hold ticks, 0 to 65535 (default 100)");
-         Text(ramp, "--down", words.rampDown, "ramp-down ticks, 0 to 255 (default 30)");
+         constexpr protocol::RampFields fields = protocol::DefaultRamp;
+         Text(ramp, "--dac", words.dac, FieldHelp("the DAC, sent as the index", Max16, 0));
+         Text(ramp, "--bias", words.bias, FieldHelp("bias", Max16, fields.bias));
+         Text(ramp, "--amplitude", words.amplitude,
+              FieldHelp("amplitude", Max16, fields.amplitude));
+         Text(ramp, "--up", words.rampUp, FieldHelp("ramp-up ticks", Max16, fields.rampUp));
+         Text(ramp, "--hold", words.hold, FieldHelp("hold ticks", Max16, fields.hold));
+         Text(ramp, "--down", words.rampDown,
+              FieldHelp("ramp-down ticks", MaxRampDown, fields.rampDown));
          ramp->add_flag("--load-only", words.loadOnly,
                         "only load the record, do not start (Load Ramp Data Only)");
          CLI::Option* dryRun = ramp->add_flag(
              "--dry-run", words.dryRun, "send nothing; print the record and the ramp's timing");
          Text(ramp, "--tick", words.tickHz,
-              "with --dry-run: the tick rate in Hz for the timing (default 2500)", "HZ")
+              "with --dry-run: the tick rate in Hz for the timing (default " +
+                  std::to_string(protocol::DefaultTickHz) + ")",
+              "HZ")
              ->needs(dryRun);
          Text(ramp, "--plot", words.plot, "with --dry-run: write one period as an SVG picture",
               "FILE")
@@ -289,7 +218,9 @@ const CommandDefinition Commands[] = {
      [](CLI::App* stop, CommandWords& words) {
          Text(stop, "DAC", words.target, DacHelp, "")->required();
      }},
-    {"tick", "Set the global tick rate (Init Global Tick), 62 to 4000000 Hz",
+    {"tick",
+     "Set the global tick rate (Init Global Tick), " +
+         Within(protocol::MinTickHz, protocol::MaxTickHz) + " Hz",
      [](CLI::App* tick, CommandWords& words) {
          Text(tick, "HZ", words.target, "the rate in Hz", "")->required();
      }},
@@ -334,15 +265,21 @@ void AddCommands(CLI::App& app, CommandWords& words, std::string_view only = {})
 std::string_view CommandNamed(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument == "--device" || argument == "--timeout" || argument == "--trace" ||
-            argument == "-f") {
-            ++i; // its value
+        const GlobalOptionDefinition* option = nullptr;
+        for (const GlobalOptionDefinition& definition : GlobalOptionTable) {
+            const std::string_view name = definition.name;
+            // A value may be joined to its option: "--device=sim", "-ffile".
+            const std::string joined = std::string(name) + (name.starts_with("--") ? "=" : "");
+            if (argument == name ||
+                (definition.flag == nullptr && argument.size() > joined.size() &&
+                 argument.starts_with(joined)))
+                option = &definition;
+        }
+        if (option != nullptr) {
+            if (argument == option->name && option->flag == nullptr)
+                ++i; // its value
             continue;
         }
-        if (argument == "--json" || argument == "--trace-time" ||
-            argument.starts_with("--device=") || argument.starts_with("--timeout=") ||
-            argument.starts_with("--trace=") || (argument.starts_with("-f") && argument.size() > 2))
-            continue;
         for (const CommandDefinition& definition : Commands) {
             if (argument == definition.name)
                 return definition.name;
@@ -360,31 +297,10 @@ std::variant<Invocation, EarlyExit> ParseArguments(int argc, char** argv) {
     GlobalOptions& options = invocation.options;
 
     CLI::App app(Description, "rampctl");
-    app.formatter(std::make_shared<AllCommandsFormatter>());
+    app.formatter(MakeHelpFormatter());
     app.get_formatter()->label("SUBCOMMAND", "COMMAND");
     app.set_version_flag("--version", "rampctl " RAMPCTL_VERSION, "Print the version and exit");
-    app.add_option_function<std::string>(
-           "--device", [&](const std::string& text) { options.device = text; },
-           "the device: " RIDODI_DEVICE_SETTING_FORMS)
-        ->type_name("SPEC")
-        ->check(LibraryRule(&device::CheckDeviceSetting));
-    app.add_option_function<std::string>(
-           "--timeout", [&](const std::string& text) { options.timeoutMs = text; },
-           "timeout of one transfer, 1 to 600000 ms (default 1000)")
-        ->type_name("MS")
-        ->check(LibraryRule(&device::CheckTimeout));
-    app.add_option_function<std::string>(
-           "--trace", [&](const std::string& text) { options.trace = text; },
-           "append one line per library call to FILE, - for standard error")
-        ->type_name("FILE")
-        ->check(TraceRule());
-    app.add_flag("--trace-time", options.traceTime,
-                 "begin each trace line with the seconds since it opened");
-    app.add_flag("--json", options.json, "print one JSON object per command, on one line");
-    app.add_option_function<std::string>(
-           "-f", [&](const std::string& text) { options.script = text; },
-           "run the commands of FILE, one a line; - for standard input")
-        ->type_name("FILE");
+    AddGlobalOptions(app, options);
     AddCommands(app, words, CommandNamed(argc, argv));
     ServeWords serve;
     AddServeCommand(app, serve, words.name);

@@ -1,6 +1,8 @@
 #include "ui/CommandLine.h"
 
 #include "device/DeviceSetting.h"
+#include "ridodi.h"
+#include "text/Wrapped.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -25,16 +27,18 @@ constexpr const char* Description =
     "names a device, a chooser lists the attached USB devices and the simulated\n"
     "device before the window opens; Cancel opens the window without a device.";
 
-constexpr const char* Footer =
-    "\n"
-    "A device is named as in RIDODI_DEVICE: sim (the simulated ramp generator),\n"
-    "usb:VVVV:PPPP, usb:VVVV:PPPP:SERIAL or usb:VVVV:PPPP@BUS-PORT[.PORT...], for\n"
-    "example usb:1d50:6018@1-4.2. The status strip's tooltip tells the outcome of\n"
-    "the latest device call of any button, the device library's reason when it\n"
-    "gave one (a device not connected, access denied, no device named), and where\n"
-    "the device came from. Qt's own options, such as -platform and -style, are\n"
-    "passed on to Qt.\n"
-    "\n"
+// The forms of a setting are the library's; the paragraph is wrapped here to
+// fit 80 columns, whatever the list grows to.
+constexpr const char* DevicePart =
+    "A device is named as in RIDODI_DEVICE: " RIDODI_DEVICE_SETTING_FORMS
+    ", sim being the simulated ramp generator; for example usb:1d50:6018@1-4.2. The status "
+    "strip's tooltip tells the outcome of the latest device call of any button, the device "
+    "library's reason when it gave one (a device not connected, access denied, no device "
+    "named), and where the device came from. Qt's own options, such as -platform and -style, "
+    "are passed on to Qt.";
+constexpr std::size_t FooterWidth = 79;
+
+constexpr const char* FilesPart =
     "Files:\n"
     "  ~/.config/rampgen/rampgen.ini\n"
     "                      The device kept by the chooser's \"Remember this choice\"\n"
@@ -77,7 +81,9 @@ void AddQtOptions(QCommandLineParser& parser) {
 QString HelpText(const QCommandLineParser& parser, const QString& program) {
     QString text = parser.helpText();
     text.replace(QStringLiteral("<executable_name>"), program);
-    return text + QString::fromLatin1(Footer);
+    return text + QLatin1Char('\n') +
+           QString::fromStdString(text::Wrapped(DevicePart, FooterWidth)) + QStringLiteral("\n\n") +
+           QString::fromLatin1(FilesPart);
 }
 
 void Print(std::FILE* stream, const QString& text) {

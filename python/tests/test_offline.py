@@ -4,6 +4,7 @@ import ast
 import inspect
 import os
 import pydoc
+import re
 
 import pytest
 
@@ -66,6 +67,40 @@ def test_the_stub_names_what_the_module_has():
                    if isinstance(n, ast.FunctionDef) and not n.name.startswith("_")}
         real = {name for name in vars(getattr(rampgen, cls.name)) if not name.startswith("_")}
         assert stubbed == real, cls.name
+
+
+def runtime_defaults(function):
+    """The defaults the compiled module gives: its signature, or for a
+    pybind11 function the first line of its docstring."""
+    try:
+        parameters = inspect.signature(function).parameters.values()
+        return {p.name: p.default for p in parameters if p.default is not p.empty}
+    except ValueError:
+        first = function.__doc__.splitlines()[0]
+        pairs = re.findall(r"(\w+): [\w.\[\], ]+? = (b?'[^']*'|[\w.-]+)", first)
+        return {name: ast.literal_eval(value) for name, value in pairs}
+
+
+def stub_defaults(node):
+    args = node.args
+    positional = args.posonlyargs + args.args
+    named = zip(positional[len(positional) - len(args.defaults):], args.defaults)
+    keywords = ((a, d) for a, d in zip(args.kwonlyargs, args.kw_defaults) if d is not None)
+    return {a.arg: ast.literal_eval(d) for a, d in (*named, *keywords)}
+
+
+def test_the_stub_gives_the_defaults_the_module_has():
+    """The stub is written out by hand; the module's defaults come from the
+    protocol's constants (the window's ramp, its tick, its read length)."""
+    tree = stub_tree()
+    functions = [(rampgen, n) for n in tree.body if isinstance(n, ast.FunctionDef)]
+    for cls in (n for n in tree.body if isinstance(n, ast.ClassDef)):
+        functions += [(getattr(rampgen, cls.name), n) for n in cls.body
+                      if isinstance(n, ast.FunctionDef)]
+    for owner, node in functions:
+        stubbed = stub_defaults(node)
+        if stubbed:
+            assert stubbed == runtime_defaults(getattr(owner, node.name)), node.name
 
 
 def test_every_public_name_has_a_docstring():

@@ -254,6 +254,9 @@ TEST_F(Rampctl, ArgumentErrorsExitWith2AndSendNothing) {
          "--device: 'usb:1234' names no device; use sim, ",
          false},
         {{"-f", "script", "read"}, "-f runs a script: give no command with it\n", false},
+        // An option's value that reads as a command is the option's, not the
+        // command the parser sets up alone.
+        {{"-f", "tick", "read"}, "-f runs a script: give no command with it\n", false},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));

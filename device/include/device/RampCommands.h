@@ -40,9 +40,9 @@ using protocol::ValueRun;
 using protocol::ValueSetTick;
 using protocol::ValueStop;
 
-// The tick rates whose divisor of the tick clock fits the 16-bit index.
-inline constexpr std::uint32_t MinTickHz = (TickClockHz + 0xFFFE) / 0xFFFF;
-inline constexpr std::uint32_t MaxTickHz = TickClockHz;
+using protocol::MaxTickDivisor;
+using protocol::MaxTickHz;
+using protocol::MinTickHz;
 
 // TickClockHz / rate as the 16-bit index. Throws CommandError "Division by zero"
 // for 0, and "Tick rate must be between 62 and 4000000 Hz" for any rate whose

@@ -16,8 +16,7 @@
 
 namespace device {
 
-// The read length the window starts with: its hexadecimal field holds "16".
-inline constexpr std::int32_t DefaultReadLength = 0x16;
+inline constexpr std::int32_t DefaultReadLength = protocol::DefaultReadLength;
 
 // How a number wider than its field is taken. The window keeps the low bits,
 // as its typed boxes always have; a script, a remote client or a Python call

@@ -32,9 +32,15 @@ inline constexpr std::uint32_t TickClockHz = 4'000'000;
 // The tick rate the device powers up at, in Hz; the window starts with it too.
 inline constexpr std::uint32_t DefaultTickHz = 2500;
 inline constexpr std::uint16_t DefaultTickDivisor = TickClockHz / DefaultTickHz;
+// The divisor travels in the 16-bit index, so these are the rates it can set.
+inline constexpr std::uint32_t MaxTickDivisor = 0xFFFF;
+inline constexpr std::uint32_t MinTickHz = (TickClockHz + MaxTickDivisor - 1) / MaxTickDivisor;
+inline constexpr std::uint32_t MaxTickHz = TickClockHz;
 
 // The most a control transfer's 16-bit length field can carry.
 inline constexpr std::uint32_t MaxTransferSize = 0xFFFF;
+// The read length the window starts with: its hexadecimal field holds "16".
+inline constexpr std::uint16_t DefaultReadLength = 0x16;
 
 constexpr void StoreLe16(std::uint8_t* out, std::uint16_t value) {
     out[0] = static_cast<std::uint8_t>(value & 0xFF);
