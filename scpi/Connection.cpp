@@ -28,7 +28,8 @@ void Connection::Start() {
     asio::error_code ignored;
     // Answers are small and a client waits for each: send them at once.
     socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
-    ArmIdleTimer();
+    Active();
+    ArmIdleTimer(server_.options().idleTimeout);
     Read();
 }
 
@@ -50,12 +51,18 @@ void Connection::Close(const std::string& why) {
     server_.Forget(id_);
 }
 
-void Connection::ArmIdleTimer() {
-    idle_.expires_after(server_.options().idleTimeout);
+void Connection::ArmIdleTimer(std::chrono::steady_clock::duration after) {
+    idle_.expires_after(after);
     idle_.async_wait([self = shared_from_this()](const asio::error_code& error) {
-        if (!error && !self->closed_)
-            self->Close("idle for " + std::to_string(self->server_.options().idleTimeout.count()) +
-                        " s");
+        if (error || self->closed_)
+            return;
+        const auto timeout = self->server_.options().idleTimeout;
+        const auto idle = std::chrono::steady_clock::now() - self->lastActive_;
+        if (idle < timeout) {
+            self->ArmIdleTimer(timeout - idle);
+            return;
+        }
+        self->Close("idle for " + std::to_string(timeout.count()) + " s");
     });
 }
 
@@ -115,7 +122,7 @@ void Connection::Received(const asio::error_code& error, std::size_t size) {
         Close(error.message());
         return;
     }
-    ArmIdleTimer();
+    Active();
     std::vector<FramedMessage> messages;
     framer_.Feed(std::string_view(buffer_.data(), size), messages);
     for (FramedMessage& message : messages) {
@@ -175,7 +182,7 @@ void Connection::DeviceDone(const DeviceOutcome& outcome) {
     session_.Finish(outcome);
     if (closed_)
         return;
-    ArmIdleTimer();
+    Active();
     Pump();
 }
 
