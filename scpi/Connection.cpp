@@ -3,7 +3,7 @@
 #include "scpi/InstrumentCommands.h"
 #include "scpi/Server.h"
 
-#include <asio/post.hpp>
+#include <asio/defer.hpp>
 #include <asio/write.hpp>
 
 #include <utility>
@@ -20,8 +20,8 @@ std::size_t QueuedSize(const FramedMessage& message) {
 } // namespace
 
 Connection::Connection(Server& server, asio::ip::tcp::socket socket, unsigned id, std::string peer)
-    : server_(server), socket_(std::move(socket)), idle_(server.io()), slow_(server.io()), id_(id),
-      peer_(std::move(peer)), session_(InstrumentTree(), server.instrument()) {}
+    : server_(server), socket_(std::move(socket)), idle_(server.strand()), slow_(server.strand()),
+      id_(id), peer_(std::move(peer)), session_(InstrumentTree(), server.instrument()) {}
 
 void Connection::Start() {
     server_.Log("connection " + std::to_string(id_) + " from " + peer_ + " opened");
@@ -163,10 +163,16 @@ void Connection::Pump() {
         }
         if (std::optional<DeviceJob> job = session_.Advance()) {
             waiting_ = true;
-            server_.worker().Submit(std::move(*job), [self = shared_from_this()](DeviceOutcome o) {
-                asio::post(self->server_.io(),
-                           [self, outcome = std::move(o)] { self->DeviceDone(outcome); });
-            });
+            // Deferred: run next on the thread that made the call, which is free now.
+            // The reference moves on, so that the connection is never let go
+            // of off the strand.
+            server_.worker().Submit(
+                std::move(*job), [self = shared_from_this()](DeviceOutcome o) mutable {
+                    const Server::Strand strand = self->server_.strand();
+                    asio::defer(strand, [self = std::move(self), outcome = std::move(o)] {
+                        self->DeviceDone(outcome);
+                    });
+                });
             return;
         }
         inMessage_ = false;

@@ -27,7 +27,8 @@ void TestServer::Start(scpi::ServerOptions options, scpi::LogSink& log) {
     if (!server_->Listen())
         throw std::runtime_error("the test server cannot listen");
     port_ = server_->Endpoints().front().port();
-    network_ = std::thread([this] { io_.run(); });
+    for (int i = 0; i < scpi::NetworkThreads; ++i)
+        network_.emplace_back([this] { io_.run(); });
 }
 
 TestServer::~TestServer() {
@@ -35,17 +36,19 @@ TestServer::~TestServer() {
 }
 
 void TestServer::Stop() {
-    if (!network_.joinable())
+    if (network_.empty())
         return;
     std::promise<void> stopped;
-    asio::post(io_, [&] {
+    asio::post(server_->strand(), [&] {
         server_->Stop();
+        worker_.Stop(); // on the strand: the dropped jobs hold connections
         stopped.set_value();
     });
     stopped.get_future().wait();
-    worker_.Stop();
     io_.stop();
-    network_.join();
+    for (auto& thread : network_)
+        thread.join();
+    network_.clear();
 }
 
 } // namespace testing_support

@@ -1,6 +1,7 @@
 // The server in-process with a device that hangs until released, as one
 // waiting out its timeout: other clients are still accepted and answered
-// whatever needs no device, and the waiting client's answers keep its order.
+// whatever needs no device, even with a second client's device call queued
+// behind the hanging one, and the waiting clients' answers keep their order.
 #include "LineClient.h"
 #include "support/TestServer.h"
 
@@ -34,7 +35,7 @@ private:
     bool released_ = false;
 };
 
-TEST(Server, AHangingDeviceHoldsUpOnlyTheClientThatWaitsForIt) {
+TEST(Server, AHangingDeviceHoldsUpOnlyTheClientsThatWaitForIt) {
     HangingLibrary library;
     testing_support::TestServer server(library, "rampgen,RAMPGEN-3DAC,test,0");
     const unsigned short port = server.port();
@@ -42,6 +43,8 @@ TEST(Server, AHangingDeviceHoldsUpOnlyTheClientThatWaitsForIt) {
     LineClient waiting(port);
     waiting.Send("DAC0:STAT?;*IDN?");
     waiting.Send("*OPC?");
+    LineClient queued(port);
+    queued.Send("DAC1:STAT?");
     // Accepted and answered while the device hangs.
     LineClient other(port);
     other.Send("DAC1:RAMP:BIAS 5;BIAS?;*IDN?;:SYST:ERR?");
@@ -50,9 +53,10 @@ TEST(Server, AHangingDeviceHoldsUpOnlyTheClientThatWaitsForIt) {
     library.Release();
     EXPECT_EQ(waiting.Answer(), "#11\x07;rampgen,RAMPGEN-3DAC,test,0");
     EXPECT_EQ(waiting.Answer(), "1");
+    EXPECT_EQ(queued.Answer(), "#11\x07");
 
     server.Stop();
-    EXPECT_NE(server.Log().find("connection 2 from 127.0.0.1:"), std::string::npos) << server.Log();
+    EXPECT_NE(server.Log().find("connection 3 from 127.0.0.1:"), std::string::npos) << server.Log();
 }
 
 } // namespace

@@ -10,11 +10,12 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace testing_support {
 
 // The instrument on a free loopback port, set up as `rampctl serve` sets it
-// up (one network thread, the device on a thread of its own), running in
+// up (its network threads, the device called on one of them), running in
 // this process until it is stopped: for the tests and the benchmarks.
 class TestServer {
 public:
@@ -40,11 +41,11 @@ private:
     device::DeviceLibrary& library_;
     std::ostringstream ownLog_;
     scpi::StreamLog streamLog_{ownLog_};
+    scpi::Instrument instrument_; // outlives the sessions the io_context may still hold
     asio::io_context io_;
-    scpi::Instrument instrument_;
-    scpi::DeviceWorker worker_{library_};
+    scpi::DeviceWorker worker_{library_, io_};
     std::unique_ptr<scpi::Server> server_;
-    std::thread network_;
+    std::vector<std::thread> network_;
     unsigned short port_ = 0;
 };
 
