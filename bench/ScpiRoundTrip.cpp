@@ -1,5 +1,5 @@
 // rampctl serve's round trip against a bare Asio server. One DAC0:STATus?
-// through the whole server (framer, parser, session, the device thread, the
+// through the whole server (framer, parser, session, the device worker, the
 // simulated device) is timed alternately with the same line sent to a bare
 // Asio server that answers it with the same bytes, over loopback, in one
 // run; then 8 clients at once on each, for their latencies' 99th percentile
@@ -147,8 +147,8 @@ Load UnderLoad(unsigned short port, int clients, std::chrono::milliseconds lengt
     return {static_cast<double>(latencies.size()) / seconds, Percentile(latencies, 0.99)};
 }
 
-// One row of the table bench/run ends with.
-void Figure(const char* name, double ours, double anchor, const char* unit, double goal) {
+// One row of the table bench/run ends with (see bench/figures.py).
+void Figure(const char* name, double ours, double anchor, const char* unit, const char* goal) {
     const char* path = std::getenv("BENCH_FIGURES");
     if (!path)
         return;
@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
     }
     std::printf("of which the simulated device's status read alone: %.1f us\n",
                 MedianMicroseconds(callTimes));
-    Figure("server round trip, median", r, b, "us", 1.3);
+    Figure("server round trip, median", r, b, "us", "<= 1.3x");
 
     // The two alternate, twice each, so that the machine's load falls on both alike.
     std::vector<double> realRates, bareRates, realP99s, bareP99s;
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
                 "queries/s, p99 %.0f us; bare Asio server %.0f queries/s, p99 %.0f us; p99 %.2fx\n",
                 (realRates[0] + realRates[1]) / 2, realP99, (bareRates[0] + bareRates[1]) / 2,
                 bareP99, realP99 / bareP99);
-    Figure("server round trip, p99 at 8 clients", realP99, bareP99, "us", 3.0);
+    Figure("server round trip, p99 at 8 clients", realP99, bareP99, "us", "<= 3x");
     server.Stop();
     return 0;
 }
