@@ -1,7 +1,7 @@
 #pragma once
 
 // One client: its socket, its messages as they arrive, its session, and the
-// answers on their way back. Everything here runs on the network thread.
+// answers on their way back. Everything here runs on the server's strand.
 
 #include "scpi/MessageFramer.h"
 #include "scpi/Session.h"
