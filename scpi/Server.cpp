@@ -53,12 +53,12 @@ std::string CheckExposure(const ServerOptions& options) {
 
 Server::Server(asio::io_context& io, DeviceWorker& worker, Instrument& instrument,
                ServerOptions options, LogSink& log)
-    : io_(io), strand_(asio::make_strand(io)), worker_(worker), instrument_(instrument),
+    : strand_(asio::make_strand(io)), worker_(worker), instrument_(instrument),
       options_(std::move(options)), log_(log) {}
 
 Server::Server(asio::io_context& io, DeviceWorker& worker, Instrument& instrument,
                ServerOptions options, std::ostream& log)
-    : io_(io), strand_(asio::make_strand(io)), worker_(worker), instrument_(instrument),
+    : strand_(asio::make_strand(io)), worker_(worker), instrument_(instrument),
       options_(std::move(options)), ownLog_(std::make_unique<StreamLog>(log)), log_(*ownLog_) {}
 
 Server::~Server() = default;

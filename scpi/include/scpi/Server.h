@@ -96,7 +96,6 @@ private:
     void Admit(asio::ip::tcp::socket socket);
     bool Allowed(const asio::ip::address& address) const;
 
-    asio::io_context& io_;
     Strand strand_;
     DeviceWorker& worker_;
     Instrument& instrument_;
