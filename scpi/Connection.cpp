@@ -163,9 +163,9 @@ void Connection::Pump() {
         }
         if (std::optional<DeviceJob> job = session_.Advance()) {
             waiting_ = true;
-            // Deferred: run next on the thread that made the call, which is free now.
-            // The reference moves on, so that the connection is never let go
-            // of off the strand.
+            // The outcome is deferred onto the strand: asio runs it next on the
+            // thread that made the call, without waking another. The reference
+            // moves along, so that the connection is never let go of off the strand.
             server_.worker().Submit(
                 std::move(*job), [self = shared_from_this()](DeviceOutcome o) mutable {
                     const Server::Strand strand = self->server_.strand();
