@@ -1,11 +1,14 @@
 // rampctl serve's round trip against a bare Asio server. One DAC0:STATus?
-// through the whole server (framer, parser, session, the device thread, the
+// through the whole server (framer, parser, session, the device worker, the
 // simulated device) is timed alternately with the same line sent to a bare
 // Asio server that answers it with the same bytes, over loopback, in one
-// run; then queries per second with 1 and with 8 clients on each.
+// run; then 8 clients at once on each, for their latencies' 99th percentile
+// and the queries per second. With BENCH_FIGURES naming a file, the figures
+// are added to it for bench/figures.py's table.
 //   scpi_roundtrip [ROUNDS]
 #include "device/RidodiLibrary.h"
-#include "scpi/Server.h"
+#include "scpi/DeviceJob.h"
+#include "support/TestServer.h"
 
 #include <asio.hpp>
 
@@ -14,10 +17,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <future>
+#include <fstream>
 #include <memory>
-#include <sstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,19 +108,34 @@ double MedianMicroseconds(std::vector<double>& samples) {
     return samples[samples.size() / 2];
 }
 
-double QueriesPerSecond(unsigned short port, int clients, std::chrono::milliseconds length) {
-    std::atomic<long> total{0};
+double Percentile(std::vector<double>& samples, double fraction) {
+    std::sort(samples.begin(), samples.end());
+    return samples[static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1))];
+}
+
+struct Load {
+    double queriesPerSecond;
+    double p99Microseconds;
+};
+
+// `clients` blocking clients asking as fast as they are answered.
+Load UnderLoad(unsigned short port, int clients, std::chrono::milliseconds length) {
     std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::vector<double> latencies;
     std::vector<std::thread> threads;
     for (int i = 0; i < clients; ++i) {
         threads.emplace_back([&] {
             Client client(port);
-            long count = 0;
+            std::vector<double> own;
+            own.reserve(200000);
             while (!stop.load(std::memory_order_relaxed)) {
+                const auto t0 = Clock::now();
                 client.Ask();
-                ++count;
+                own.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
             }
-            total += count;
+            const std::lock_guard lock(mutex);
+            latencies.insert(latencies.end(), own.begin(), own.end());
         });
     }
     const auto start = Clock::now();
@@ -127,7 +144,16 @@ double QueriesPerSecond(unsigned short port, int clients, std::chrono::milliseco
     for (auto& t : threads)
         t.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return static_cast<double>(total) / seconds;
+    return {static_cast<double>(latencies.size()) / seconds, Percentile(latencies, 0.99)};
+}
+
+// One row of the table bench/run ends with (see bench/figures.py).
+void Figure(const char* name, double ours, double anchor, const char* unit, const char* goal) {
+    const char* path = std::getenv("BENCH_FIGURES");
+    if (!path)
+        return;
+    std::ofstream out(path, std::ios::app);
+    out << name << '\t' << ours << '\t' << anchor << '\t' << unit << '\t' << goal << '\n';
 }
 
 } // namespace
@@ -137,20 +163,12 @@ int main(int argc, char** argv) {
     setenv("RIDODI_DEVICE", "sim", 1);
     unsetenv("RIDODI_TRACE");
 
-    // The instrument, in this process, on its own network thread.
+    // The instrument, in this process, on its own network threads.
     device::RidodiLibrary library;
-    asio::io_context io;
-    scpi::Instrument instrument{"rampgen,RAMPGEN-3DAC,sim,bench"};
-    scpi::DeviceWorker worker(library);
     scpi::ServerOptions options;
-    options.listen = {{asio::ip::make_address("127.0.0.1"), 0}};
     options.maxClients = 64;
-    std::ostringstream log;
-    scpi::Server server(io, worker, instrument, options, log);
-    if (!server.Listen())
-        return 1;
-    std::thread network([&] { io.run(); });
-    const unsigned short serverPort = server.Endpoints().front().port();
+    testing_support::TestServer server(library, "rampgen,RAMPGEN-3DAC,sim,bench", options);
+    const unsigned short serverPort = server.port();
 
     // The bare server answers with what the instrument answers.
     Client probe(serverPort);
@@ -189,22 +207,25 @@ int main(int argc, char** argv) {
     }
     std::printf("of which the simulated device's status read alone: %.1f us\n",
                 MedianMicroseconds(callTimes));
+    Figure("server round trip, median", r, b, "us", "<= 1.3x");
 
-    for (const int clients : {1, 8}) {
-        const double realRate = QueriesPerSecond(serverPort, clients, std::chrono::seconds(2));
-        const double bareRate = QueriesPerSecond(echo.port(), clients, std::chrono::seconds(2));
-        std::printf("DAC0:STAT? with %d client%s: rampctl serve %.0f queries/s, bare Asio server "
-                    "%.0f queries/s\n",
-                    clients, clients == 1 ? "" : "s", realRate, bareRate);
+    // The two alternate, twice each, so that the machine's load falls on both alike.
+    std::vector<double> realRates, bareRates, realP99s, bareP99s;
+    for (int turn = 0; turn < 2; ++turn) {
+        const Load real8 = UnderLoad(serverPort, 8, std::chrono::seconds(1));
+        const Load bare8 = UnderLoad(echo.port(), 8, std::chrono::seconds(1));
+        realRates.push_back(real8.queriesPerSecond);
+        bareRates.push_back(bare8.queriesPerSecond);
+        realP99s.push_back(real8.p99Microseconds);
+        bareP99s.push_back(bare8.p99Microseconds);
     }
-    std::promise<void> stopped;
-    asio::post(io, [&] {
-        server.Stop();
-        stopped.set_value();
-    });
-    stopped.get_future().wait();
-    worker.Stop();
-    io.stop();
-    network.join();
+    const double realP99 = (realP99s[0] + realP99s[1]) / 2;
+    const double bareP99 = (bareP99s[0] + bareP99s[1]) / 2;
+    std::printf("DAC0:STAT? with 8 clients (2 alternating seconds each): rampctl serve %.0f "
+                "queries/s, p99 %.0f us; bare Asio server %.0f queries/s, p99 %.0f us; p99 %.2fx\n",
+                (realRates[0] + realRates[1]) / 2, realP99, (bareRates[0] + bareRates[1]) / 2,
+                bareP99, realP99 / bareP99);
+    Figure("server round trip, p99 at 8 clients", realP99, bareP99, "us", "<= 3x");
+    server.Stop();
     return 0;
 }

@@ -13,6 +13,8 @@ import statistics
 import sys
 import time
 
+from figures import record
+
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build-bench"
@@ -53,6 +55,7 @@ def main():
     c = statistics.median(times["c"])
     print(f"rampgen.Device.read of 16 bytes on sim ({batches} alternating batches of {calls}): "
           f"{p:.0f} ns median CPU time, C RidodiRead {c:.0f} ns, {p / c:.2f}x (goal: at most 5x)")
+    record("Python read against the C call, CPU", p, c, "ns", "<= 5x")
 
 
 if __name__ == "__main__":

@@ -38,6 +38,10 @@ def spawn_and_wait(argv, env):
     return (usage.ru_utime + usage.ru_stime) * 1e9, elapsed
 
 
+def reads(output):
+    return [line for line in output.splitlines() if not line.startswith("tick:")]
+
+
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build-bench"
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 15
@@ -51,7 +55,8 @@ def main():
         # The same calls, so the same printed reads, or the comparison means nothing.
         a = subprocess.run(rampctl, env=env, capture_output=True, text=True, check=True).stdout
         b = subprocess.run(bare, env=env, capture_output=True, text=True, check=True).stdout
-        if a.count("\n") != b.count("\n"):
+        # rampctl also reports what a tick command set; the bare loop prints reads only.
+        if reads(a) != reads(b):
             sys.exit("rampctl and the bare loop printed different reads")
         times = {"rampctl": [], "bare": []}
         for _ in range(2):

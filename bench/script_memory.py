@@ -11,6 +11,8 @@ import sys
 import tempfile
 import time
 
+from figures import record
+
 LIMIT = 64 << 20
 ROUND = ("ramp --dac 1 --amplitude 2000\n"
          "start 0\n"
@@ -62,6 +64,7 @@ def main():
           f"peak {peak / 1024:.0f} MB against {base / 1024:.1f} MB for one round; "
           f"it adds {added / size:.2f}x its size (goal below 4), "
           f"{added / lines:.0f} bytes a line; ran in {seconds:.1f} s")
+    record("script memory added, 64 MiB script", added / 1e6, size / 1e6, "MB", "<= 4x")
 
 
 if __name__ == "__main__":

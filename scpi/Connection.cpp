@@ -3,7 +3,7 @@
 #include "scpi/InstrumentCommands.h"
 #include "scpi/Server.h"
 
-#include <asio/post.hpp>
+#include <asio/defer.hpp>
 #include <asio/write.hpp>
 
 #include <utility>
@@ -20,15 +20,16 @@ std::size_t QueuedSize(const FramedMessage& message) {
 } // namespace
 
 Connection::Connection(Server& server, asio::ip::tcp::socket socket, unsigned id, std::string peer)
-    : server_(server), socket_(std::move(socket)), idle_(server.io()), slow_(server.io()), id_(id),
-      peer_(std::move(peer)), session_(InstrumentTree(), server.instrument()) {}
+    : server_(server), socket_(std::move(socket)), idle_(server.strand()), slow_(server.strand()),
+      id_(id), peer_(std::move(peer)), session_(InstrumentTree(), server.instrument()) {}
 
 void Connection::Start() {
     server_.Log("connection " + std::to_string(id_) + " from " + peer_ + " opened");
     asio::error_code ignored;
     // Answers are small and a client waits for each: send them at once.
     socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
-    ArmIdleTimer();
+    Active();
+    ArmIdleTimer(server_.options().idleTimeout);
     Read();
 }
 
@@ -50,12 +51,18 @@ void Connection::Close(const std::string& why) {
     server_.Forget(id_);
 }
 
-void Connection::ArmIdleTimer() {
-    idle_.expires_after(server_.options().idleTimeout);
+void Connection::ArmIdleTimer(std::chrono::steady_clock::duration after) {
+    idle_.expires_after(after);
     idle_.async_wait([self = shared_from_this()](const asio::error_code& error) {
-        if (!error && !self->closed_)
-            self->Close("idle for " + std::to_string(self->server_.options().idleTimeout.count()) +
-                        " s");
+        if (error || self->closed_)
+            return;
+        const auto timeout = self->server_.options().idleTimeout;
+        const auto idle = std::chrono::steady_clock::now() - self->lastActive_;
+        if (idle < timeout) {
+            self->ArmIdleTimer(timeout - idle);
+            return;
+        }
+        self->Close("idle for " + std::to_string(timeout.count()) + " s");
     });
 }
 
@@ -115,7 +122,7 @@ void Connection::Received(const asio::error_code& error, std::size_t size) {
         Close(error.message());
         return;
     }
-    ArmIdleTimer();
+    Active();
     std::vector<FramedMessage> messages;
     framer_.Feed(std::string_view(buffer_.data(), size), messages);
     for (FramedMessage& message : messages) {
@@ -156,10 +163,16 @@ void Connection::Pump() {
         }
         if (std::optional<DeviceJob> job = session_.Advance()) {
             waiting_ = true;
-            server_.worker().Submit(std::move(*job), [self = shared_from_this()](DeviceOutcome o) {
-                asio::post(self->server_.io(),
-                           [self, outcome = std::move(o)] { self->DeviceDone(outcome); });
-            });
+            // The outcome is deferred onto the strand: asio runs it next on the
+            // thread that made the call, without waking another. The reference
+            // moves along, so that the connection is never let go of off the strand.
+            server_.worker().Submit(
+                std::move(*job), [self = shared_from_this()](DeviceOutcome o) mutable {
+                    const Server::Strand strand = self->server_.strand();
+                    asio::defer(strand, [self = std::move(self), outcome = std::move(o)] {
+                        self->DeviceDone(outcome);
+                    });
+                });
             return;
         }
         inMessage_ = false;
@@ -175,7 +188,7 @@ void Connection::DeviceDone(const DeviceOutcome& outcome) {
     session_.Finish(outcome);
     if (closed_)
         return;
-    ArmIdleTimer();
+    Active();
     Pump();
 }
 

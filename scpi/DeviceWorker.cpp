@@ -1,15 +1,13 @@
 #include "scpi/DeviceWorker.h"
 
+#include <asio/defer.hpp>
+
 #include <utility>
 
 namespace scpi {
 
-DeviceWorker::DeviceWorker(device::DeviceLibrary& library)
-    : library_(library), thread_([this] { Run(); }) {}
-
-DeviceWorker::~DeviceWorker() {
-    Stop();
-}
+DeviceWorker::DeviceWorker(device::DeviceLibrary& library, asio::io_context& io)
+    : library_(library), io_(io) {}
 
 void DeviceWorker::Submit(DeviceJob job, Done done) {
     {
@@ -17,35 +15,43 @@ void DeviceWorker::Submit(DeviceJob job, Done done) {
         if (stopping_)
             return;
         queue_.emplace_back(std::move(job), std::move(done));
+        if (running_)
+            return;
+        running_ = true;
     }
-    wake_.notify_one();
+    // Deferred, not posted: asio then runs it on this same thread once the
+    // handler that submitted it returns, where a post would wake another.
+    asio::defer(io_, [this] { RunNext(); });
 }
 
 void DeviceWorker::Stop() {
-    {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
-        queue_.clear();
-    }
-    wake_.notify_one();
-    if (thread_.joinable())
-        thread_.join();
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+    queue_.clear();
 }
 
-void DeviceWorker::Run() {
-    for (;;) {
-        std::pair<DeviceJob, Done> next;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (stopping_)
-                return;
-            next = std::move(queue_.front());
-            queue_.pop_front();
+void DeviceWorker::RunNext() {
+    std::pair<DeviceJob, Done> next;
+    {
+        const std::lock_guard lock(mutex_);
+        if (stopping_ || queue_.empty()) {
+            running_ = false;
+            return;
         }
-        DeviceOutcome outcome = RunJob(library_, next.first);
-        next.second(std::move(outcome));
+        next = std::move(queue_.front());
+        queue_.pop_front();
     }
+    next.second(RunJob(library_, next.first));
+    {
+        const std::lock_guard lock(mutex_);
+        if (stopping_ || queue_.empty()) {
+            running_ = false;
+            return;
+        }
+    }
+    // One job a turn, behind the answer `done` just queued: that answer must
+    // not wait for the next client's device call.
+    asio::defer(io_, [this] { RunNext(); });
 }
 
 } // namespace scpi

@@ -5,10 +5,12 @@
 #include "StopRequests.h"
 
 #include <asio/ip/v6_only.hpp>
+#include <asio/post.hpp>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace scpi {
@@ -51,12 +53,13 @@ std::string CheckExposure(const ServerOptions& options) {
 
 Server::Server(asio::io_context& io, DeviceWorker& worker, Instrument& instrument,
                ServerOptions options, LogSink& log)
-    : io_(io), worker_(worker), instrument_(instrument), options_(std::move(options)), log_(log) {}
+    : strand_(asio::make_strand(io)), worker_(worker), instrument_(instrument),
+      options_(std::move(options)), log_(log) {}
 
 Server::Server(asio::io_context& io, DeviceWorker& worker, Instrument& instrument,
                ServerOptions options, std::ostream& log)
-    : io_(io), worker_(worker), instrument_(instrument), options_(std::move(options)),
-      ownLog_(std::make_unique<StreamLog>(log)), log_(*ownLog_) {}
+    : strand_(asio::make_strand(io)), worker_(worker), instrument_(instrument),
+      options_(std::move(options)), ownLog_(std::make_unique<StreamLog>(log)), log_(*ownLog_) {}
 
 Server::~Server() = default;
 
@@ -68,7 +71,7 @@ bool Server::Listen() {
     const bool defaults = options_.listen.empty();
     const auto endpoints = defaults ? DefaultEndpoints() : options_.listen;
     for (const auto& endpoint : endpoints) {
-        auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(io_);
+        auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(strand_);
         asio::error_code error;
         acceptor->open(endpoint.protocol(), error);
         if (!error) {
@@ -129,7 +132,7 @@ void Server::AcceptLater(asio::ip::tcp::acceptor& acceptor, const asio::error_co
         Log("cannot take new clients for now (" + why.message() +
             "); retrying, the connected ones are served meanwhile");
     outOfDescriptors_ = true;
-    auto timer = std::make_shared<asio::steady_timer>(io_, AcceptRetryDelay);
+    auto timer = std::make_shared<asio::steady_timer>(strand_, AcceptRetryDelay);
     timer->async_wait([this, &acceptor, timer](const asio::error_code& error) {
         if (!error && !stopped_)
             Accept(acceptor);
@@ -184,22 +187,31 @@ void Server::Stop() {
 
 int Serve(const ServerOptions& options, device::DeviceLibrary& library, const std::string& identity,
           LogSink& log) {
-    asio::io_context io;
+    // Before the io_context: a client's session, held by a handler still
+    // queued when it ends, lets go of its lock on the instrument.
     Instrument instrument{identity};
-    DeviceWorker worker(library);
+    asio::io_context io;
+    DeviceWorker worker(library, io);
     Server server(io, worker, instrument, options, log);
     if (!server.Listen())
         return 1;
     if (options.listening)
         options.listening(server.Endpoints());
     const StopRequests requests(io, [&](const std::string& why) {
-        server.Log("stopping on " + why);
-        server.Stop();
-        // The job under way ends within the device's timeout; the rest are dropped.
-        worker.Stop();
-        io.stop();
+        asio::post(server.strand(), [&, why] {
+            server.Log("stopping on " + why);
+            server.Stop();
+            // The job under way ends within the device's timeout; the rest are dropped.
+            worker.Stop();
+            io.stop();
+        });
     });
+    std::vector<std::thread> others;
+    for (int i = 1; i < NetworkThreads; ++i)
+        others.emplace_back([&] { io.run(); });
     io.run();
+    for (auto& thread : others)
+        thread.join();
     return 0;
 }
 

@@ -1,11 +1,9 @@
 // The server when the process runs out of descriptors: a POSIX limit, which
 // Windows sockets do not count against.
-#include "scpi/Server.h"
-
 #include "LineClient.h"
 #include "support/RecordingLibrary.h"
+#include "support/TestServer.h"
 
-#include <asio.hpp>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -16,14 +14,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// The log as the test thread reads it while the network thread writes.
+// The log as the test thread reads it while the network threads write.
 class LockedLog final : public scpi::LogSink {
 public:
     void Write(std::string line) override {
@@ -50,16 +47,9 @@ TEST(Server, OutOfDescriptorsItWaitsLogsOnceAndServesTheConnectedClients) {
     GTEST_SKIP() << "needs every descriptor, which UBSan's checks use too";
 #endif
     testing_support::RecordingLibrary library;
-    asio::io_context io;
-    scpi::Instrument instrument{"rampgen,RAMPGEN-3DAC,test,0"};
-    scpi::DeviceWorker worker(library);
-    scpi::ServerOptions options;
-    options.listen = {{asio::ip::make_address("127.0.0.1"), 0}};
     LockedLog log;
-    scpi::Server server(io, worker, instrument, options, log);
-    ASSERT_TRUE(server.Listen());
-    std::thread network([&] { io.run(); });
-    const unsigned short port = server.Endpoints().front().port();
+    testing_support::TestServer server(library, "rampgen,RAMPGEN-3DAC,test,0", log);
+    const unsigned short port = server.port();
     LineClient connected(port);
     connected.Send("*IDN?");
     EXPECT_EQ(connected.Answer(), "rampgen,RAMPGEN-3DAC,test,0");
@@ -101,15 +91,7 @@ TEST(Server, OutOfDescriptorsItWaitsLogsOnceAndServesTheConnectedClients) {
     close(waiting);
     EXPECT_EQ(log.Count("accepting clients again"), 1u);
 
-    std::promise<void> stopped;
-    asio::post(io, [&] {
-        server.Stop();
-        stopped.set_value();
-    });
-    stopped.get_future().wait();
-    worker.Stop();
-    io.stop();
-    network.join();
+    server.Stop();
 }
 
 } // namespace

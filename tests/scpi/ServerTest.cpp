@@ -1,19 +1,14 @@
 // The server in-process with a device that hangs until released, as one
 // waiting out its timeout: other clients are still accepted and answered
-// whatever needs no device, and the waiting client's answers keep its order.
-#include "scpi/Server.h"
-
+// whatever needs no device, even with a second client's device call queued
+// behind the hanging one, and the waiting clients' answers keep their order.
 #include "LineClient.h"
+#include "support/TestServer.h"
 
-#include <asio.hpp>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <condition_variable>
-#include <future>
 #include <mutex>
-#include <sstream>
-#include <thread>
 
 namespace {
 
@@ -40,22 +35,16 @@ private:
     bool released_ = false;
 };
 
-TEST(Server, AHangingDeviceHoldsUpOnlyTheClientThatWaitsForIt) {
+TEST(Server, AHangingDeviceHoldsUpOnlyTheClientsThatWaitForIt) {
     HangingLibrary library;
-    asio::io_context io;
-    scpi::Instrument instrument{"rampgen,RAMPGEN-3DAC,test,0"};
-    scpi::DeviceWorker worker(library);
-    scpi::ServerOptions options;
-    options.listen = {{asio::ip::make_address("127.0.0.1"), 0}};
-    std::ostringstream log;
-    scpi::Server server(io, worker, instrument, options, log);
-    ASSERT_TRUE(server.Listen());
-    std::thread network([&] { io.run(); });
-    const unsigned short port = server.Endpoints().front().port();
+    testing_support::TestServer server(library, "rampgen,RAMPGEN-3DAC,test,0");
+    const unsigned short port = server.port();
 
     LineClient waiting(port);
     waiting.Send("DAC0:STAT?;*IDN?");
     waiting.Send("*OPC?");
+    LineClient queued(port);
+    queued.Send("DAC1:STAT?");
     // Accepted and answered while the device hangs.
     LineClient other(port);
     other.Send("DAC1:RAMP:BIAS 5;BIAS?;*IDN?;:SYST:ERR?");
@@ -64,17 +53,10 @@ TEST(Server, AHangingDeviceHoldsUpOnlyTheClientThatWaitsForIt) {
     library.Release();
     EXPECT_EQ(waiting.Answer(), "#11\x07;rampgen,RAMPGEN-3DAC,test,0");
     EXPECT_EQ(waiting.Answer(), "1");
+    EXPECT_EQ(queued.Answer(), "#11\x07");
 
-    std::promise<void> stopped;
-    asio::post(io, [&] {
-        server.Stop();
-        stopped.set_value();
-    });
-    stopped.get_future().wait();
-    worker.Stop();
-    io.stop();
-    network.join();
-    EXPECT_NE(log.str().find("connection 2 from 127.0.0.1:"), std::string::npos) << log.str();
+    server.Stop();
+    EXPECT_NE(server.Log().find("connection 3 from 127.0.0.1:"), std::string::npos) << server.Log();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 // One client: its socket, its messages as they arrive, its session, and the
-// answers on their way back. Everything here runs on the network thread.
+// answers on their way back. Everything here runs on the server's strand.
 
 #include "scpi/MessageFramer.h"
 #include "scpi/Session.h"
@@ -10,6 +10,7 @@
 #include <asio/steady_timer.hpp>
 
 #include <array>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <string>
@@ -33,13 +34,17 @@ private:
     void DeviceDone(const DeviceOutcome& outcome);
     void Send(const std::string& answer);
     void Write();
-    void ArmIdleTimer();
+    void ArmIdleTimer(std::chrono::steady_clock::duration after);
+    void Active() { lastActive_ = std::chrono::steady_clock::now(); }
     void WatchMessageTime(bool messagesEnded);
     void CloseWhenDone();
 
     Server& server_;
     asio::ip::tcp::socket socket_;
+    // Armed once and moved on lazily: re-arming it for every message would
+    // cost a system call each.
     asio::steady_timer idle_;
+    std::chrono::steady_clock::time_point lastActive_;
     asio::steady_timer slow_; // runs while a message is unfinished
     bool slowArmed_ = false;
     unsigned slowArmings_ = 0;

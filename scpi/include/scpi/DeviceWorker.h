@@ -1,44 +1,56 @@
 #pragma once
 
-// The one thread that calls the device. Jobs wait in one queue and run one
-// at a time, in the order they came; a session hands in its next job only
-// when the last one is done, so each client's commands keep their order and
-// no client can starve the others. The network thread never waits for it.
+// Where the device is called. Jobs wait in one queue and run one at a time,
+// in the order they came; a session hands in its next job only when the last
+// one is done, so each client's commands keep their order and no client can
+// starve the others.
+//
+// A job runs on one of the server's network threads, outside the strand
+// that holds the connections, and most often on the very thread that read
+// the query: handing it to a thread of its own and back cost two thread
+// wake-ups a query, most of a round trip. The server runs NetworkThreads
+// threads and at most one of them is ever in the device, so a device that
+// hangs still leaves one to serve every other client.
 
 #include "device/DeviceLibrary.h"
 #include "scpi/DeviceJob.h"
 
-#include <condition_variable>
+#include <asio/io_context.hpp>
+
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 namespace scpi {
 
+// Threads that must run the io_context a DeviceWorker uses: one for the
+// device and one that is never in it.
+inline constexpr int NetworkThreads = 2;
+
 class DeviceWorker {
 public:
-    // Called on the worker's thread once the job is done.
+    // Called on the thread that ran the job, once it is done.
     using Done = std::function<void(DeviceOutcome)>;
 
-    explicit DeviceWorker(device::DeviceLibrary& library);
-    ~DeviceWorker();
+    DeviceWorker(device::DeviceLibrary& library, asio::io_context& io);
     DeviceWorker(const DeviceWorker&) = delete;
     DeviceWorker& operator=(const DeviceWorker&) = delete;
 
     void Submit(DeviceJob job, Done done);
-    // Waits for the job under way; the jobs still queued are dropped unrun.
+    // The jobs still queued are dropped unrun; the one under way ends with
+    // its device call, before the thread that runs it returns from the
+    // io_context.
     void Stop();
 
 private:
-    void Run();
+    void RunNext();
 
     device::DeviceLibrary& library_;
+    asio::io_context& io_;
     std::mutex mutex_;
-    std::condition_variable wake_;
     std::deque<std::pair<DeviceJob, Done>> queue_;
+    bool running_ = false; // a RunNext is queued or under way
     bool stopping_ = false;
-    std::thread thread_;
 };
 
 } // namespace scpi

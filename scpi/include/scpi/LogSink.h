@@ -1,6 +1,6 @@
 #pragma once
 
-// Where the server's log lines go. The network thread hands a line over and
+// Where the server's log lines go. A network thread hands a line over and
 // goes on: a log that nobody reads, or whose reader has gone, must never
 // stop the server or kill it.
 

@@ -1,8 +1,10 @@
 #pragma once
 
 // The instrument on the network: SCPI over raw TCP, one line a program
-// message, as VISA's SOCKET resources speak it. One network thread runs
-// every connection; the device is called on the DeviceWorker's thread.
+// message, as VISA's SOCKET resources speak it. NetworkThreads threads run
+// the io_context; every connection and the server itself live on one strand,
+// so that they run one handler at a time, and the device is called outside
+// it (see DeviceWorker).
 
 #include "device/DeviceLibrary.h"
 #include "scpi/AddressRange.h"
@@ -14,6 +16,7 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
 
 #include <chrono>
 #include <cstddef>
@@ -68,12 +71,17 @@ public:
            ServerOptions options, std::ostream& log);
     ~Server();
 
+    using Strand = asio::strand<asio::io_context::executor_type>;
+
     // Opens the listening sockets and starts accepting. False, with the
-    // reason logged, when an address asked for cannot be opened.
+    // reason logged, when an address asked for cannot be opened. Called
+    // before the io_context runs.
     bool Listen();
-    // Closes the listening sockets and every client.
+    // Closes the listening sockets and every client. Call on the strand.
     void Stop();
     std::vector<asio::ip::tcp::endpoint> Endpoints() const;
+    // Where everything but the device calls runs.
+    const Strand& strand() const { return strand_; }
 
     // For the connections.
     void Log(const std::string& line);
@@ -81,7 +89,6 @@ public:
     DeviceWorker& worker() { return worker_; }
     Instrument& instrument() { return instrument_; }
     const ServerOptions& options() const { return options_; }
-    asio::io_context& io() { return io_; }
 
 private:
     void Accept(asio::ip::tcp::acceptor& acceptor);
@@ -89,7 +96,7 @@ private:
     void Admit(asio::ip::tcp::socket socket);
     bool Allowed(const asio::ip::address& address) const;
 
-    asio::io_context& io_;
+    Strand strand_;
     DeviceWorker& worker_;
     Instrument& instrument_;
     ServerOptions options_;
@@ -103,7 +110,7 @@ private:
 };
 
 // Serves until SIGINT or SIGTERM, then closes the clients and returns 0; 1
-// when it cannot listen. The device is called on a thread of its own.
+// when it cannot listen.
 int Serve(const ServerOptions& options, device::DeviceLibrary& library, const std::string& identity,
           LogSink& log);
 
