@@ -3,12 +3,7 @@
 #include <sstream>
 
 #ifdef RAMPCTL_HAVE_AVAHI
-#include <avahi-client/client.h>
-#include <avahi-client/publish.h>
-#include <avahi-common/alternative.h>
-#include <avahi-common/error.h>
-#include <avahi-common/malloc.h>
-#include <avahi-common/thread-watch.h>
+#include "AvahiCalls.h"
 #endif
 
 namespace rampctl {
@@ -40,33 +35,33 @@ constexpr const char* ServiceType = "_scpi-raw._tcp";
 // under its lock: the network thread never waits for the daemon.
 class AvahiAnnouncer final : public Announcer {
 public:
-    AvahiAnnouncer(Announcement announcement, Log log)
-        : announcement_(std::move(announcement)), log_(std::move(log)) {}
+    AvahiAnnouncer(const AvahiCalls& avahi, Announcement announcement, Log log)
+        : avahi_(avahi), announcement_(std::move(announcement)), log_(std::move(log)) {}
 
     ~AvahiAnnouncer() override {
         if (poll_ != nullptr)
-            avahi_threaded_poll_stop(poll_);
+            avahi_.threadedPollStop(poll_);
         if (client_ != nullptr)
-            avahi_client_free(client_); // frees the group too
+            avahi_.clientFree(client_); // frees the group too
         if (poll_ != nullptr)
-            avahi_threaded_poll_free(poll_);
+            avahi_.threadedPollFree(poll_);
     }
 
     bool Start() {
-        poll_ = avahi_threaded_poll_new();
+        poll_ = avahi_.threadedPollNew();
         if (poll_ == nullptr) {
             log_("not announced: Avahi's event loop could not be made");
             return false;
         }
         int error = 0;
-        client_ = avahi_client_new(avahi_threaded_poll_get(poll_), AvahiClientFlags(0),
+        client_ = avahi_.clientNew(avahi_.threadedPollGet(poll_), AvahiClientFlags(0),
                                    &AvahiAnnouncer::ClientChanged, this, &error);
         if (client_ == nullptr) {
-            log_(std::string("not announced: Avahi is not running (") + avahi_strerror(error) +
+            log_(std::string("not announced: Avahi is not running (") + avahi_.strerror(error) +
                  ")");
             return false;
         }
-        avahi_threaded_poll_start(poll_);
+        avahi_.threadedPollStart(poll_);
         return true;
     }
 
@@ -84,9 +79,9 @@ private:
             Register();
         else if ((state == AVAHI_CLIENT_S_COLLISION || state == AVAHI_CLIENT_S_REGISTERING) &&
                  group_ != nullptr)
-            avahi_entry_group_reset(group_);
+            avahi_.entryGroupReset(group_);
         else if (state == AVAHI_CLIENT_FAILURE)
-            log_(std::string("announcement ended: ") + avahi_strerror(avahi_client_errno(client)));
+            log_(std::string("announcement ended: ") + avahi_.strerror(avahi_.clientErrno(client)));
     }
 
     void OnGroup(AvahiEntryGroupState state) {
@@ -96,41 +91,42 @@ private:
             Rename();
         else if (state == AVAHI_ENTRY_GROUP_FAILURE)
             log_(std::string("not announced: ") +
-                 avahi_strerror(avahi_client_errno(avahi_entry_group_get_client(group_))));
+                 avahi_.strerror(avahi_.clientErrno(avahi_.entryGroupGetClient(group_))));
     }
 
     // Another service holds the name: Avahi's next ("... #2").
     void Rename() {
-        char* next = avahi_alternative_service_name(announcement_.name.c_str());
+        char* next = avahi_.alternativeServiceName(announcement_.name.c_str());
         log_("the name '" + announcement_.name + "' is taken; announcing as '" + next + "'");
         announcement_.name = next;
-        avahi_free(next);
+        avahi_.free(next);
         Register();
     }
 
     void Register() {
         if (group_ == nullptr)
-            group_ = avahi_entry_group_new(client_, &AvahiAnnouncer::GroupChanged, this);
+            group_ = avahi_.entryGroupNew(client_, &AvahiAnnouncer::GroupChanged, this);
         if (group_ == nullptr) {
-            log_(std::string("not announced: ") + avahi_strerror(avahi_client_errno(client_)));
+            log_(std::string("not announced: ") + avahi_.strerror(avahi_.clientErrno(client_)));
             return;
         }
-        avahi_entry_group_reset(group_);
+        avahi_.entryGroupReset(group_);
         AvahiStringList* txt = nullptr;
         for (const auto& [key, value] : announcement_.txt)
-            txt = avahi_string_list_add_pair(txt, key.c_str(), value.c_str());
-        const int added = avahi_entry_group_add_service_strlst(
+            txt = avahi_.stringListAddPair(txt, key.c_str(), value.c_str());
+        const int added = avahi_.entryGroupAddServiceStrlst(
             group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0),
             announcement_.name.c_str(), ServiceType, nullptr, nullptr, announcement_.port, txt);
-        avahi_string_list_free(txt);
+        avahi_.stringListFree(txt);
         if (added == AVAHI_ERR_COLLISION) {
             Rename();
             return;
         }
-        if (added < 0 || avahi_entry_group_commit(group_) < 0)
-            log_(std::string("not announced: ") + avahi_strerror(avahi_client_errno(client_)));
+        if (added < 0 || avahi_.entryGroupCommit(group_) < 0)
+            log_(std::string("not announced: ") + avahi_.strerror(avahi_.clientErrno(client_)));
     }
 
+    const AvahiCalls& avahi_;
     Announcement announcement_;
     Log log_;
     AvahiThreadedPoll* poll_ = nullptr;
@@ -141,7 +137,13 @@ private:
 } // namespace
 
 std::unique_ptr<Announcer> Announce(const Announcement& announcement, const Announcer::Log& log) {
-    auto announcer = std::make_unique<AvahiAnnouncer>(announcement, log);
+    std::string why;
+    const AvahiCalls* avahi = LoadAvahiCalls(why);
+    if (avahi == nullptr) {
+        log("not announced: Avahi's client library cannot be loaded (" + why + ")");
+        return nullptr;
+    }
+    auto announcer = std::make_unique<AvahiAnnouncer>(*avahi, announcement, log);
     if (!announcer->Start())
         return nullptr;
     return announcer;
