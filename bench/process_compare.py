@@ -8,22 +8,12 @@ import os
 import statistics
 import subprocess
 import sys
-import time
+
+from spawn import run_whole
 
 
 def spawn_and_wait(argv, env):
-    devnull = os.open(os.devnull, os.O_WRONLY)
-    try:
-        start = time.perf_counter_ns()
-        pid = os.posix_spawn(argv[0], argv, env,
-                             file_actions=[(os.POSIX_SPAWN_DUP2, devnull, 1)])
-        _, status = os.waitpid(pid, 0)
-        elapsed = time.perf_counter_ns() - start
-    finally:
-        os.close(devnull)
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{argv[0]} failed")
-    return elapsed
+    return run_whole(argv, env)[1]
 
 
 def main():

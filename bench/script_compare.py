@@ -12,29 +12,15 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
+
+from spawn import ROUND, run_whole
 
 ROUNDS = 2000  # five lines a round
-ROUND = ("ramp --dac 1 --amplitude 2000\n"
-         "start 0\n"
-         "stop 0\n"
-         "tick 2500\n"
-         "read --index 2\n")
 
 
 def spawn_and_wait(argv, env):
     """(processor ns, wall ns) of one whole run."""
-    devnull = os.open(os.devnull, os.O_WRONLY)
-    try:
-        start = time.perf_counter_ns()
-        pid = os.posix_spawn(argv[0], argv, env,
-                             file_actions=[(os.POSIX_SPAWN_DUP2, devnull, 1)])
-        _, status, usage = os.wait4(pid, 0)
-        elapsed = time.perf_counter_ns() - start
-    finally:
-        os.close(devnull)
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{argv[0]} failed")
+    usage, elapsed = run_whole(argv, env)
     return (usage.ru_utime + usage.ru_stime) * 1e9, elapsed
 
 

@@ -9,32 +9,17 @@ usage: script_memory.py BUILD_DIR"""
 import os
 import sys
 import tempfile
-import time
 
 from figures import record
+from spawn import ROUND, run_whole
 
 LIMIT = 64 << 20
-ROUND = ("ramp --dac 1 --amplitude 2000\n"
-         "start 0\n"
-         "stop 0\n"
-         "tick 2500\n"
-         "read --index 2\n")
 
 
 def peak_kib(argv, env):
     """(peak resident KiB, wall seconds) of one whole run."""
-    devnull = os.open(os.devnull, os.O_WRONLY)
-    try:
-        start = time.perf_counter()
-        pid = os.posix_spawn(argv[0], argv, env,
-                             file_actions=[(os.POSIX_SPAWN_DUP2, devnull, 1)])
-        _, status, usage = os.wait4(pid, 0)
-        elapsed = time.perf_counter() - start
-    finally:
-        os.close(devnull)
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{argv[0]} failed")
-    return usage.ru_maxrss, elapsed
+    usage, elapsed = run_whole(argv, env)
+    return usage.ru_maxrss, elapsed / 1e9
 
 
 def main():
