@@ -3,29 +3,7 @@
 // and lists no simulators.
 #include "SimulatorFolder.h"
 
-#include <io.h>
-
 namespace ridodi {
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::_close(fd_);
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-FileDescriptor::~FileDescriptor() {
-    if (fd_ >= 0)
-        ::_close(fd_);
-}
-
-int FileDescriptor::release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
 
 SimulatorFolder simulatorFolder(bool) {
     return {{}, "named simulators (sim:NAME) are not available on Windows; use sim"};
