@@ -6,8 +6,8 @@
 
 namespace scpi {
 
-DeviceWorker::DeviceWorker(device::DeviceLibrary& library, asio::io_context& io)
-    : library_(library), io_(io) {}
+DeviceWorker::DeviceWorker(device::DeviceLibrary& library, EventLoop& loop)
+    : library_(library), loop_(loop) {}
 
 void DeviceWorker::Submit(DeviceJob job, Done done) {
     {
@@ -21,7 +21,7 @@ void DeviceWorker::Submit(DeviceJob job, Done done) {
     }
     // Deferred, not posted: asio then runs it on this same thread once the
     // handler that submitted it returns, where a post would wake another.
-    asio::defer(io_, [this] { RunNext(); });
+    asio::defer(loop_.io(), [this] { RunNext(); });
 }
 
 void DeviceWorker::Stop() {
@@ -41,7 +41,10 @@ void DeviceWorker::RunNext() {
         next = std::move(queue_.front());
         queue_.pop_front();
     }
-    next.second(RunJob(library_, next.first));
+    loop_.DeviceCallBegins();
+    DeviceOutcome outcome = RunJob(library_, next.first);
+    loop_.DeviceCallEnds();
+    next.second(std::move(outcome));
     {
         const std::lock_guard lock(mutex_);
         if (stopping_ || queue_.empty()) {
@@ -51,7 +54,7 @@ void DeviceWorker::RunNext() {
     }
     // One job a turn, behind the answer `done` just queued: that answer must
     // not wait for the next client's device call.
-    asio::defer(io_, [this] { RunNext(); });
+    asio::defer(loop_.io(), [this] { RunNext(); });
 }
 
 } // namespace scpi

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <thread>
 #include <utility>
 
 namespace scpi {
@@ -191,7 +190,8 @@ int Serve(const ServerOptions& options, device::DeviceLibrary& library, const st
     // queued when it ends, lets go of its lock on the instrument.
     Instrument instrument{identity};
     asio::io_context io;
-    DeviceWorker worker(library, io);
+    EventLoop loop(io);
+    DeviceWorker worker(library, loop);
     Server server(io, worker, instrument, options, log);
     if (!server.Listen())
         return 1;
@@ -206,12 +206,7 @@ int Serve(const ServerOptions& options, device::DeviceLibrary& library, const st
             io.stop();
         });
     });
-    std::vector<std::thread> others;
-    for (int i = 1; i < NetworkThreads; ++i)
-        others.emplace_back([&] { io.run(); });
-    io.run();
-    for (auto& thread : others)
-        thread.join();
+    loop.Run();
     return 0;
 }
 

@@ -27,8 +27,7 @@ void TestServer::Start(scpi::ServerOptions options, scpi::LogSink& log) {
     if (!server_->Listen())
         throw std::runtime_error("the test server cannot listen");
     port_ = server_->Endpoints().front().port();
-    for (int i = 0; i < scpi::NetworkThreads; ++i)
-        network_.emplace_back([this] { io_.run(); });
+    network_ = std::thread([this] { loop_.Run(); });
 }
 
 TestServer::~TestServer() {
@@ -36,7 +35,7 @@ TestServer::~TestServer() {
 }
 
 void TestServer::Stop() {
-    if (network_.empty())
+    if (!network_.joinable())
         return;
     std::promise<void> stopped;
     asio::post(server_->strand(), [&] {
@@ -46,9 +45,7 @@ void TestServer::Stop() {
     });
     stopped.get_future().wait();
     io_.stop();
-    for (auto& thread : network_)
-        thread.join();
-    network_.clear();
+    network_.join();
 }
 
 } // namespace testing_support

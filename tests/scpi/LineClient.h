@@ -4,6 +4,7 @@
 
 #include <asio.hpp>
 
+#include <chrono>
 #include <string>
 
 class LineClient {
@@ -12,8 +13,20 @@ public:
         socket_.connect({asio::ip::make_address("127.0.0.1"), port});
     }
     void Send(const std::string& line) { asio::write(socket_, asio::buffer(line + "\n")); }
+    // A server that never answers fails the test rather than hanging it.
     std::string Answer() {
-        const std::size_t n = asio::read_until(socket_, asio::dynamic_buffer(pending_), '\n');
+        std::size_t n = 0;
+        asio::async_read_until(socket_, asio::dynamic_buffer(pending_), '\n',
+                               [&](const asio::error_code& error, std::size_t size) {
+                                   if (!error)
+                                       n = size;
+                               });
+        io_.restart();
+        io_.run_for(std::chrono::seconds(10));
+        if (n == 0) {
+            socket_.close();
+            return "(no answer within 10 s)";
+        }
         std::string line = pending_.substr(0, n - 1);
         pending_.erase(0, n);
         return line;

@@ -1,7 +1,8 @@
 // The server in-process with a device that hangs until released, as one
 // waiting out its timeout: other clients are still accepted and answered
 // whatever needs no device, even with a second client's device call queued
-// behind the hanging one, and the waiting clients' answers keep their order.
+// behind the hanging one, and the waiting clients' answers keep their order;
+// and again when the device hangs a second time.
 #include "LineClient.h"
 #include "support/TestServer.h"
 
@@ -23,16 +24,29 @@ public:
         released_ = true;
         changed_.notify_all();
     }
+    void HangAgain() {
+        const std::lock_guard lock(mutex_);
+        released_ = false;
+    }
+    // So that another client asks only once the device is held up, not before.
+    void WaitUntilHanging() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return hanging_; });
+    }
 
 private:
     device::Status Hang() {
         std::unique_lock lock(mutex_);
+        hanging_ = !released_;
+        changed_.notify_all();
         changed_.wait(lock, [this] { return released_; });
+        hanging_ = false;
         return 0;
     }
     std::mutex mutex_;
     std::condition_variable changed_;
     bool released_ = false;
+    bool hanging_ = false;
 };
 
 TEST(Server, AHangingDeviceHoldsUpOnlyTheClientsThatWaitForIt) {
@@ -43,6 +57,7 @@ TEST(Server, AHangingDeviceHoldsUpOnlyTheClientsThatWaitForIt) {
     LineClient waiting(port);
     waiting.Send("DAC0:STAT?;*IDN?");
     waiting.Send("*OPC?");
+    library.WaitUntilHanging();
     LineClient queued(port);
     queued.Send("DAC1:STAT?");
     // Accepted and answered while the device hangs.
@@ -54,6 +69,15 @@ TEST(Server, AHangingDeviceHoldsUpOnlyTheClientsThatWaitForIt) {
     EXPECT_EQ(waiting.Answer(), "#11\x07;rampgen,RAMPGEN-3DAC,test,0");
     EXPECT_EQ(waiting.Answer(), "1");
     EXPECT_EQ(queued.Answer(), "#11\x07");
+
+    // The thread that stood in has gone back to standing by, and steps in again.
+    library.HangAgain();
+    waiting.Send("DAC2:STAT?");
+    library.WaitUntilHanging();
+    other.Send("*IDN?");
+    EXPECT_EQ(other.Answer(), "rampgen,RAMPGEN-3DAC,test,0");
+    library.Release();
+    EXPECT_EQ(waiting.Answer(), "#11\x07");
 
     server.Stop();
     EXPECT_NE(server.Log().find("connection 3 from 127.0.0.1:"), std::string::npos) << server.Log();

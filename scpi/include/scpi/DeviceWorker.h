@@ -5,17 +5,16 @@
 // one is done, so each client's commands keep their order and no client can
 // starve the others.
 //
-// A job runs on one of the server's network threads, outside the strand
-// that holds the connections, and most often on the very thread that read
-// the query: handing it to a thread of its own and back cost two thread
-// wake-ups a query, most of a round trip. The server runs NetworkThreads
-// threads and at most one of them is ever in the device, so a device that
-// hangs still leaves one to serve every other client.
+// A job runs on the thread that read the query, outside the strand that
+// holds the connections: handing it to a thread of its own and back cost two
+// thread wake-ups a query, most of a round trip. The event loop stands a
+// second thread in for it while a call lasts (see EventLoop), and at most one
+// thread is ever in the device, so a device that hangs still leaves one to
+// serve every other client.
 
 #include "device/DeviceLibrary.h"
 #include "scpi/DeviceJob.h"
-
-#include <asio/io_context.hpp>
+#include "scpi/EventLoop.h"
 
 #include <deque>
 #include <functional>
@@ -23,16 +22,12 @@
 
 namespace scpi {
 
-// Threads that must run the io_context a DeviceWorker uses: one for the
-// device and one that is never in it.
-inline constexpr int NetworkThreads = 2;
-
 class DeviceWorker {
 public:
     // Called on the thread that ran the job, once it is done.
     using Done = std::function<void(DeviceOutcome)>;
 
-    DeviceWorker(device::DeviceLibrary& library, asio::io_context& io);
+    DeviceWorker(device::DeviceLibrary& library, EventLoop& loop);
     DeviceWorker(const DeviceWorker&) = delete;
     DeviceWorker& operator=(const DeviceWorker&) = delete;
 
@@ -46,7 +41,7 @@ private:
     void RunNext();
 
     device::DeviceLibrary& library_;
-    asio::io_context& io_;
+    EventLoop& loop_;
     std::mutex mutex_;
     std::deque<std::pair<DeviceJob, Done>> queue_;
     bool running_ = false; // a RunNext is queued or under way

@@ -1,10 +1,10 @@
 #pragma once
 
 // The instrument on the network: SCPI over raw TCP, one line a program
-// message, as VISA's SOCKET resources speak it. NetworkThreads threads run
-// the io_context; every connection and the server itself live on one strand,
-// so that they run one handler at a time, and the device is called outside
-// it (see DeviceWorker).
+// message, as VISA's SOCKET resources speak it. An EventLoop runs the
+// io_context, on one thread and at times two; every connection and the
+// server itself live on one strand, so that they run one handler at a time,
+// and the device is called outside it (see DeviceWorker).
 
 #include "device/DeviceLibrary.h"
 #include "scpi/AddressRange.h"

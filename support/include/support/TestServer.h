@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/DeviceLibrary.h"
+#include "scpi/EventLoop.h"
 #include "scpi/LogSink.h"
 #include "scpi/Server.h"
 
@@ -10,12 +11,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace testing_support {
 
 // The instrument on a free loopback port, set up as `rampctl serve` sets it
-// up (its network threads, the device called on one of them), running in
+// up (its event loop, the device called on its thread), running in
 // this process until it is stopped: for the tests and the benchmarks.
 class TestServer {
 public:
@@ -43,9 +43,10 @@ private:
     scpi::StreamLog streamLog_{ownLog_};
     scpi::Instrument instrument_; // outlives the sessions the io_context may still hold
     asio::io_context io_;
-    scpi::DeviceWorker worker_{library_, io_};
+    scpi::EventLoop loop_{io_};
+    scpi::DeviceWorker worker_{library_, loop_};
     std::unique_ptr<scpi::Server> server_;
-    std::vector<std::thread> network_;
+    std::thread network_;
     unsigned short port_ = 0;
 };
 
