@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
     setenv("RIDODI_DEVICE", "sim", 1);
     unsetenv("RIDODI_TRACE");
 
-    // The instrument, in this process, on its own network threads.
+    // The instrument, in this process, on its own event loop.
     device::RidodiLibrary library;
     scpi::ServerOptions options;
     options.maxClients = 64;

@@ -20,7 +20,7 @@
 
 namespace {
 
-// The log as the test thread reads it while the network threads write.
+// The log as the test thread reads it while the server's threads write.
 class LockedLog final : public scpi::LogSink {
 public:
     void Write(std::string line) override {

@@ -12,7 +12,9 @@
 // the io_context too, until that call is over. So a slow device holds the
 // other clients up for at most two looks, about a millisecond, and a fast one
 // costs the loop nothing but two atomic counts. Idle for a while, it sleeps
-// until the next call begins.
+// until the next call begins. Where the system's timer is coarser than a
+// look (Windows' is 15.6 ms unless a program asks for finer), a look lasts
+// a tick of it.
 
 #include <asio/io_context.hpp>
 
