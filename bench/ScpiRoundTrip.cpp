@@ -3,7 +3,8 @@
 // simulated device) is timed alternately with the same line sent to a bare
 // Asio server that answers it with the same bytes, over loopback, in one
 // run; then 8 clients at once on each, for their latencies' 99th percentile
-// and the queries per second. With BENCH_FIGURES naming a file, the figures
+// and the queries per second; and what a device that takes 20 ms a call
+// holds another client's *IDN? up by. With BENCH_FIGURES naming a file, the figures
 // are added to it for bench/figures.py's table.
 //   scpi_roundtrip [ROUNDS]
 #include "device/RidodiLibrary.h"
@@ -90,6 +91,13 @@ public:
         socket_.connect({asio::ip::make_address("127.0.0.1"), port});
         socket_.set_option(tcp::no_delay(true));
     }
+    // Up to and with its line feed.
+    std::string AskLine(const std::string& line) {
+        asio::write(socket_, asio::buffer(line));
+        std::string answer;
+        asio::read_until(socket_, asio::dynamic_buffer(answer), '\n');
+        return answer;
+    }
     std::string Ask() {
         asio::write(socket_, asio::buffer(Query));
         // "#216" and 16 bytes, then the line feed: 21 bytes, whatever the bytes hold.
@@ -145,6 +153,74 @@ Load UnderLoad(unsigned short port, int clients, std::chrono::milliseconds lengt
         t.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return {static_cast<double>(latencies.size()) / seconds, Percentile(latencies, 0.99)};
+}
+
+// A device that takes `delay` over every call, as a slow or timing-out one does.
+class SlowLibrary final : public device::DeviceLibrary {
+public:
+    SlowLibrary(device::DeviceLibrary& inner, std::chrono::milliseconds delay)
+        : inner_(inner), delay_(delay) {}
+    device::Status Write(const device::VendorRequest& request) override {
+        std::this_thread::sleep_for(delay_);
+        return inner_.Write(request);
+    }
+    device::ReadResult Read(const device::VendorRequest& request) override {
+        std::this_thread::sleep_for(delay_);
+        return inner_.Read(request);
+    }
+    device::Status SetBoardRange(std::uint32_t range) override {
+        std::this_thread::sleep_for(delay_);
+        return inner_.SetBoardRange(range);
+    }
+
+private:
+    device::DeviceLibrary& inner_;
+    std::chrono::milliseconds delay_;
+};
+
+// One client's *IDN? while another keeps a device that takes 20 ms a call
+// busy, against the same *IDN? while that client rests: what a slow device
+// holds the other clients up by. Blocks of each alternate; 99th percentiles.
+struct HeldUp {
+    double busyP99;
+    double restingP99;
+};
+
+HeldUp WhileTheDeviceIsSlow(device::DeviceLibrary& library) {
+    SlowLibrary slow(library, std::chrono::milliseconds(20));
+    testing_support::TestServer server(slow, "rampgen,RAMPGEN-3DAC,sim,bench");
+    std::atomic<bool> busy{false}, stop{false};
+    std::thread keeper([&] {
+        Client client(server.port());
+        while (!stop) {
+            if (busy)
+                client.Ask();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    // The line itself is what the other client's answer must not wait for.
+    Client other(server.port());
+    auto identify = [&] {
+        static const std::string idn = "*IDN?\n";
+        const auto t0 = Clock::now();
+        other.AskLine(idn);
+        return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    };
+    std::vector<double> busyTimes, restingTimes;
+    for (int block = 0; block < 6; ++block) {
+        busy = block % 2 == 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        for (int i = 0; i < 100; ++i) {
+            (busy ? busyTimes : restingTimes).push_back(identify());
+            // Spread over the device's calls, not in step with them.
+            std::this_thread::sleep_for(std::chrono::microseconds(700 + 1300 * (i % 7)));
+        }
+    }
+    stop = true;
+    keeper.join();
+    server.Stop();
+    return {Percentile(busyTimes, 0.99), Percentile(restingTimes, 0.99)};
 }
 
 // One row of the table bench/run ends with (see bench/figures.py).
@@ -227,5 +303,12 @@ int main(int argc, char** argv) {
                 bareP99, realP99 / bareP99);
     Figure("server round trip, p99 at 8 clients", realP99, bareP99, "us", "<= 3x");
     server.Stop();
+
+    const HeldUp held = WhileTheDeviceIsSlow(library);
+    std::printf("*IDN? from another client while the device takes 20 ms a call: p99 %.0f us; "
+                "with the device at rest: p99 %.0f us\n",
+                held.busyP99, held.restingP99);
+    Figure("another client's answer, slow device, p99", held.busyP99 / 1000, held.restingP99 / 1000,
+           "ms", "<= +1 ms");
     return 0;
 }
