@@ -22,13 +22,20 @@ void EventLoop::Run() {
         ending_ = false;
     }
     std::thread standingBy([this] { StandBy(); });
+    // Ended however run() ends: a thread left joinable would terminate the program.
+    struct Ending {
+        EventLoop& loop;
+        std::thread& thread;
+        ~Ending() {
+            {
+                const std::lock_guard lock(loop.mutex_);
+                loop.ending_ = true;
+            }
+            loop.wake_.notify_all();
+            thread.join();
+        }
+    } ending{*this, standingBy};
     io_.run();
-    {
-        const std::lock_guard lock(mutex_);
-        ending_ = true;
-    }
-    wake_.notify_all();
-    standingBy.join();
 }
 
 void EventLoop::DeviceCallBegins() {

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -33,6 +35,10 @@ public:
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return hanging_; });
     }
+    void WaitUntilReturned(int calls) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return returned_ >= calls; });
+    }
 
 private:
     device::Status Hang() {
@@ -41,12 +47,15 @@ private:
         changed_.notify_all();
         changed_.wait(lock, [this] { return released_; });
         hanging_ = false;
+        ++returned_;
+        changed_.notify_all();
         return 0;
     }
     std::mutex mutex_;
     std::condition_variable changed_;
     bool released_ = false;
     bool hanging_ = false;
+    int returned_ = 0;
 };
 
 TEST(Server, AHangingDeviceHoldsUpOnlyTheClientsThatWaitForIt) {
@@ -81,6 +90,33 @@ TEST(Server, AHangingDeviceHoldsUpOnlyTheClientsThatWaitForIt) {
 
     server.Stop();
     EXPECT_NE(server.Log().find("connection 3 from 127.0.0.1:"), std::string::npos) << server.Log();
+}
+
+// The thread that stood in may read the next query that needs the device
+// just as the hanging call ends, and leave: the call it queued must still
+// run, though the other thread may wait on the sockets and no byte comes. A
+// command without an answer ends the hang, so that no write wakes the loop.
+// Whether the other thread is already waiting is a race: this makes the
+// stall possible, not certain.
+TEST(Server, TheThreadThatStoodInLeavesNoDeviceCallWaitingBehindIt) {
+    HangingLibrary library;
+    testing_support::TestServer server(library, "rampgen,RAMPGEN-3DAC,test,0");
+    const unsigned short port = server.port();
+
+    LineClient starting(port);
+    starting.Send("DAC0:STAR");
+    library.WaitUntilHanging();
+    LineClient other(port);
+    other.Send("*IDN?");
+    EXPECT_EQ(other.Answer(), "rampgen,RAMPGEN-3DAC,test,0");
+
+    library.Release();
+    library.WaitUntilReturned(1);
+    // Long enough for the call's end to go through the server, which writes nothing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    other.Send("DAC1:STAT?");
+    EXPECT_EQ(other.Answer(), "#11\x07");
+    server.Stop();
 }
 
 } // namespace
