@@ -58,11 +58,14 @@ private:
     int returned_ = 0;
 };
 
-TEST(Server, AHangingDeviceHoldsUpOnlyTheClientsThatWaitForIt) {
+class HangingServer : public testing::Test {
+protected:
     HangingLibrary library;
-    testing_support::TestServer server(library, "rampgen,RAMPGEN-3DAC,test,0");
+    testing_support::TestServer server{library, "rampgen,RAMPGEN-3DAC,test,0"};
     const unsigned short port = server.port();
+};
 
+TEST_F(HangingServer, HoldsUpOnlyTheClientsThatWaitForTheDevice) {
     LineClient waiting(port);
     waiting.Send("DAC0:STAT?;*IDN?");
     waiting.Send("*OPC?");
@@ -98,11 +101,7 @@ TEST(Server, AHangingDeviceHoldsUpOnlyTheClientsThatWaitForIt) {
 // command without an answer ends the hang, so that no write wakes the loop.
 // Whether the other thread is already waiting is a race: this makes the
 // stall possible, not certain.
-TEST(Server, TheThreadThatStoodInLeavesNoDeviceCallWaitingBehindIt) {
-    HangingLibrary library;
-    testing_support::TestServer server(library, "rampgen,RAMPGEN-3DAC,test,0");
-    const unsigned short port = server.port();
-
+TEST_F(HangingServer, TheThreadThatStoodInLeavesNoDeviceCallWaitingBehindIt) {
     LineClient starting(port);
     starting.Send("DAC0:STAR");
     library.WaitUntilHanging();
