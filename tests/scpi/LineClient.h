@@ -24,7 +24,10 @@ public:
         io_.restart();
         io_.run_for(std::chrono::seconds(10));
         if (n == 0) {
+            // The read, cancelled, ends here, while `n` is still there to see it.
             socket_.close();
+            io_.restart();
+            io_.run();
             return "(no answer within 10 s)";
         }
         std::string line = pending_.substr(0, n - 1);
